@@ -1,0 +1,45 @@
+#pragma once
+// The class library's date-time: a double of days since 30 December 1899,
+// in local time; the fraction is the time of day.
+#include <chrono>
+#include <string>
+
+namespace platform {
+
+using TDateTime = double;
+
+struct DateTimeParts {
+    int year = 1899, month = 12, day = 30;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+    int dayOfWeek = 0;   // 1 = Sunday ... 7 = Saturday, as DayOfWeek returns it
+};
+
+TDateTime Now();
+TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
+                         int second = 0, int millisecond = 0);
+DateTimeParts DecodeDateTime(TDateTime dt);   // rounded to the millisecond
+
+// Local time zone conversions.
+TDateTime FromTimePoint(std::chrono::system_clock::time_point tp);
+std::chrono::system_clock::time_point ToTimePoint(TDateTime dt);
+// Seconds since the Unix epoch (UTC) for a local TDateTime, and back.
+double ToUnixSeconds(TDateTime dt);
+TDateTime FromUnixSeconds(double seconds);
+
+// FormatDateTime of the class library for the codes this system uses:
+//   d dd ddd dddd, m mm mmm mmmm (minutes right after h / hh), yy yyyy,
+//   h hh, n nn, s ss, z zzz, am/pm, c (short date + long time),
+//   ddddd (short date), tt (long time), t (short time), / and : separators,
+//   "quoted" and 'quoted' text; letters are case-insensitive.
+// The system short date format is "dd.mm.yyyy" and the long time format
+// "hh:nn:ss" (the Finnish settings the system was made for).
+std::string FormatDateTime(const std::string& format, TDateTime dt);
+
+std::string ShortDateFormat();   // "dd.mm.yyyy"
+std::string LongTimeFormat();    // "hh:nn:ss"
+// DateToStr, TimeToStr and DateTimeToStr with the formats above.
+std::string DateToStr(TDateTime dt);
+std::string TimeToStr(TDateTime dt);
+std::string DateTimeToStr(TDateTime dt);
+
+}  // namespace platform

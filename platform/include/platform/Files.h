@@ -1,0 +1,31 @@
+#pragma once
+// File helpers shared by every module that must not lose data.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Writes data to a temporary file beside path, then renames it over path.
+// With durable, the file is flushed to disk (fsync) before the rename and the
+// folder after it. False (errno kept, error text in *error) when any step
+// fails; the old file is then untouched.
+bool WriteFileAtomic(const std::string& path, const std::string& data, bool durable = false,
+                     std::string* error = nullptr);
+bool ReadWholeFile(const std::string& path, std::string& out);
+bool FileExists(const std::string& path);
+
+// FindFirstFile with a mask: the names (not paths) in folder that match the
+// mask ("*" and "?" wildcards, case-sensitive), regular files only, sorted.
+std::vector<std::string> ListFiles(const std::string& folder, const std::string& mask);
+
+// The system's temporary folder ($TMPDIR or /tmp), without a trailing "/".
+std::string TempFolder();
+
+// Path pieces with "/" as separator.
+std::string ExtractFileDir(const std::string& path);    // "" when none
+std::string ExtractFileName(const std::string& path);
+std::string ChangeFileExt(const std::string& path, const std::string& ext);   // ext with its dot
+std::string ExtractFileExt(const std::string& path);                          // with its dot
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace platform

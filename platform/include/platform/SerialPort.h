@@ -1,0 +1,39 @@
+#pragma once
+// termios in place of the Windows device control block, shared by the line
+// driver and the GSM modem layer. All functions work on an open descriptor.
+#include <string>
+
+namespace platform {
+
+enum class Parity { None, Odd, Even, Mark, Space };
+
+struct LineSettings {
+    int baud = 9600;
+    Parity parity = Parity::None;
+    int dataBits = 8;      // 5..8
+    int stopBits = 1;      // 1 or 2 (1.5 is taken as 2, as termios has no 1.5)
+    bool rtsCts = false;   // hardware flow control
+};
+
+// Opens a serial device non-blocking, without becoming its controlling
+// terminal; -1 on failure (errno kept).
+int OpenSerialDevice(const std::string& path);
+// Opens "COMn" through the port mapping; -1 on failure.
+int OpenComPort(int n);
+
+// Raw mode with the given speed, parity, data and stop bits. False when the
+// descriptor is no terminal or the speed is not one termios knows.
+bool ApplyLineSettings(int fd, const LineSettings& s);
+
+int InputCount(int fd);              // bytes waiting (FIONREAD); -1 on failure
+bool PurgeInput(int fd);
+bool PurgeOutput(int fd);
+bool SetDtr(int fd, bool on);        // false where the device refuses (pseudo-terminals)
+bool SetRts(int fd, bool on);
+bool SendBreak(int fd, int milliseconds);
+bool DrainOutput(int fd);
+
+// Waits until the descriptor is readable or the time runs out; true when readable.
+bool WaitReadable(int fd, int timeoutMs);
+
+}  // namespace platform
