@@ -8,6 +8,7 @@ function(tarvix_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${TARVIX_TEST_BIN_DIR}
+    BUILD_WITH_INSTALL_RPATH OFF
     BUILD_RPATH "${TARVIX_BIN_DIR};${TARVIX_TEST_BIN_DIR}")
   target_compile_definitions(${T_NAME} PRIVATE
     TARVIX_BIN_DIR="${TARVIX_BIN_DIR}"
@@ -27,6 +28,7 @@ function(tarvix_add_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} Threads::Threads)
   set_target_properties(${B_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${TARVIX_TEST_BIN_DIR}
+    BUILD_WITH_INSTALL_RPATH OFF
     BUILD_RPATH "${TARVIX_BIN_DIR};${TARVIX_TEST_BIN_DIR}")
   target_compile_definitions(${B_NAME} PRIVATE
     TARVIX_BIN_DIR="${TARVIX_BIN_DIR}" TARVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -20,7 +20,30 @@ public:
     virtual void SleepFor(Ms duration) = 0;
     // Sleeps until woken by Interrupt() or the duration has passed; true when woken.
     virtual bool SleepInterruptible(Ms duration) = 0;
+    // Wakes every SleepInterruptible in progress; when none is in progress the
+    // next one returns at once, so a stop request made just before the sleep
+    // is not lost.
     virtual void Interrupt() = 0;
+};
+
+// The real clock. SystemClock() is one shared instance; a module that
+// interrupts its own sleeps may keep a RealClock of its own instead, so its
+// Interrupt wakes nobody else.
+class RealClock : public Clock {
+public:
+    RealClock();
+    Steady SteadyNow() override;
+    TDateTime LocalNow() override;
+    void SleepFor(Ms duration) override;
+    bool SleepInterruptible(Ms duration) override;
+    void Interrupt() override;
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Cv;
+    int m_Sleepers = 0;
+    unsigned m_InterruptSeq = 0;
+    bool m_Pending = false;
 };
 
 Clock& SystemClock();
@@ -49,7 +72,9 @@ private:
     std::chrono::steady_clock::duration m_Elapsed{};
     TDateTime m_StartLocal;
     int m_Sleepers = 0;
+    int m_InterruptibleSleepers = 0;
     unsigned m_InterruptSeq = 0;
+    bool m_Pending = false;
 };
 
 }  // namespace platform

@@ -30,7 +30,9 @@ TDateTime FromUnixSeconds(double seconds);
 //   d dd ddd dddd, m mm mmm mmmm (minutes right after h / hh), yy yyyy,
 //   h hh, n nn, s ss, z zzz, am/pm, c (short date + long time),
 //   ddddd (short date), tt (long time), t (short time), / and : separators,
-//   "quoted" and 'quoted' text; letters are case-insensitive.
+//   "quoted" and 'quoted' text; letters are case-insensitive. Every other
+//   character, letters that are no code included ("_#", "x"), is copied as
+//   it stands. 12-hour clock when an am/pm code appears anywhere.
 // The system short date format is "dd.mm.yyyy" and the long time format
 // "hh:nn:ss" (the Finnish settings the system was made for).
 std::string FormatDateTime(const std::string& format, TDateTime dt);

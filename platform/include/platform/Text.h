@@ -7,7 +7,7 @@ namespace platform {
 
 bool IsValidUtf8(const std::string& bytes);
 std::string Latin1ToUtf8(const std::string& latin1);
-// Characters outside Latin-1 become '?'.
+// Characters outside Latin-1, and bytes that are no valid UTF-8, become '?'.
 std::string Utf8ToLatin1(const std::string& utf8);
 
 // A text file as UTF-8: read as UTF-8, or as Latin-1 when it is not valid

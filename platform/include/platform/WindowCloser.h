@@ -23,6 +23,10 @@ private:
     std::unique_ptr<Impl> m_Impl;
 };
 
+// The endpoint's socket name (abstract namespace): it holds the user id, so
+// every user has names of their own; both sides also check the peer's user id.
+std::string CloseEndpointName(const std::string& windowClass, const std::string& title);
+
 // True when a window with that class and title exists (an endpoint listens).
 bool FindWindowEndpoint(const std::string& windowClass, const std::string& title);
 

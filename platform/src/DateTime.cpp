@@ -1,0 +1,131 @@
+#include "platform/DateTime.h"
+
+#include <cctype>
+#include <cmath>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+constexpr long long kMsPerDay = 86400000LL;
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+void CivilFromDays(long long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
+}
+
+const long long kEpochDays = DaysFromCivil(1899, 12, 30);
+
+// A TDateTime split into its day number and the time of day in microseconds.
+// Before 1899-12-30 the fraction still counts forward from midnight
+// (-1.25 is 29 December 1899, 06:00), as the class library has it.
+void Split(TDateTime dt, long long& day, long long& usOfDay) {
+    const double whole = std::trunc(dt);
+    day = static_cast<long long>(whole);
+    usOfDay = std::llround(std::fabs(dt - whole) * 86400e6);
+    if (usOfDay >= 86400000000LL) {
+        usOfDay -= 86400000000LL;
+        day += dt < 0 ? -1 : 1;
+    }
+}
+
+TDateTime Join(long long day, double fractionOfDay) {
+    return day >= 0 ? static_cast<double>(day) + fractionOfDay : static_cast<double>(day) - fractionOfDay;
+}
+
+}  // namespace
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+    const long long days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochDays;
+    const long long ms = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
+    return Join(days, static_cast<double>(ms) / kMsPerDay);
+}
+
+DateTimeParts DecodeDateTime(TDateTime dt) {
+    long long day, us;
+    Split(dt, day, us);
+    long long ms = (us + 500) / 1000;
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
+        day += dt < 0 ? -1 : 1;
+    }
+    DateTimeParts p;
+    CivilFromDays(day + kEpochDays, p.year, p.month, p.day);
+    p.hour = static_cast<int>(ms / 3600000);
+    p.minute = static_cast<int>(ms / 60000 % 60);
+    p.second = static_cast<int>(ms / 1000 % 60);
+    p.millisecond = static_cast<int>(ms % 1000);
+    // 30 December 1899 was a Saturday (7).
+    p.dayOfWeek = static_cast<int>(((day % 7 + 7) % 7 + 6) % 7 + 1);
+    return p;
+}
+
+TDateTime FromTimePoint(std::chrono::system_clock::time_point tp) {
+    using namespace std::chrono;
+    const auto us = duration_cast<microseconds>(tp.time_since_epoch()).count();
+    long long secs = us / 1000000, sub = us % 1000000;
+    if (sub < 0) sub += 1000000, --secs;
+    const std::time_t t = static_cast<std::time_t>(secs);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const long long days = DaysFromCivil(tm.tm_year + 1900LL, static_cast<unsigned>(tm.tm_mon + 1),
+                                         static_cast<unsigned>(tm.tm_mday)) - kEpochDays;
+    const double usOfDay = ((tm.tm_hour * 60.0 + tm.tm_min) * 60 + tm.tm_sec) * 1e6 + static_cast<double>(sub);
+    return Join(days, usOfDay / 86400e6);
+}
+
+std::chrono::system_clock::time_point ToTimePoint(TDateTime dt) {
+    using namespace std::chrono;
+    long long day, us;
+    Split(dt, day, us);
+    int y, m, d;
+    CivilFromDays(day + kEpochDays, y, m, d);
+    const long long secOfDay = us / 1000000;
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = static_cast<int>(secOfDay / 3600);
+    tm.tm_min = static_cast<int>(secOfDay / 60 % 60);
+    tm.tm_sec = static_cast<int>(secOfDay % 60);
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    return system_clock::time_point(duration_cast<system_clock::duration>(seconds(t) + microseconds(us % 1000000)));
+}
+
+double ToUnixSeconds(TDateTime dt) {
+    using namespace std::chrono;
+    return duration<double>(ToTimePoint(dt).time_since_epoch()).count();
+}
+
+TDateTime FromUnixSeconds(double seconds) {
+    using namespace std::chrono;
+    return FromTimePoint(system_clock::time_point(duration_cast<system_clock::duration>(duration<double>(seconds))));
+}
+
+TDateTime Now() { return FromTimePoint(std::chrono::system_clock::now()); }
+
+std::string ShortDateFormat() { return "dd.mm.yyyy"; }
+std::string LongTimeFormat() { return "hh:nn:ss"; }
+std::string DateToStr(TDateTime dt) { return FormatDateTime("ddddd", dt); }
+std::string TimeToStr(TDateTime dt) { return FormatDateTime("tt", dt); }
+std::string DateTimeToStr(TDateTime dt) { return FormatDateTime("c", dt); }
+
+}  // namespace platform

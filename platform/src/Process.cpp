@@ -1,0 +1,78 @@
+#include "platform/Process.h"
+
+#include "platform/Files.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+std::string ProgramPath() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string ProgramFolder() { return ExtractFileDir(ProgramPath()); }
+
+std::string ModuleFolder(const void* addressInModule) {
+    Dl_info info {};
+    if (::dladdr(addressInModule, &info) == 0 || !info.dli_fname || !std::strchr(info.dli_fname, '/'))
+        return ProgramFolder();
+    char buf[PATH_MAX];
+    const char* real = ::realpath(info.dli_fname, buf);
+    return ExtractFileDir(real ? real : info.dli_fname);
+}
+
+StartResult StartProgram(const std::string& program, const std::vector<std::string>& args) {
+    StartResult result;
+    const std::string path = program.find('/') == std::string::npos ? JoinPath(ProgramFolder(), program) : program;
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    // Only standard input, output and error reach the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        result.error = "Cannot start " + path + ": " + std::strerror(rc);
+        return result;
+    }
+    result.started = true;
+    result.pid = pid;
+    // Reaped in the background so it never lingers as a zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using namespace platform;
+using namespace std::chrono;
+
+class Helsinki : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "Europe/Helsinki", 1);
+        tzset();
+    }
+};
+
+TEST(DateTime, EncodesDaysSince1899) {
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 30), 0.0);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1900, 1, 1), 2.0);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(2024, 2, 29, 12), 45351.5);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6), -1.25);
+}
+
+TEST(DateTime, DecodesToTheMillisecond) {
+    const DateTimeParts p = DecodeDateTime(EncodeDateTime(2024, 2, 29, 23, 59, 59, 999));
+    EXPECT_EQ(p.year, 2024);
+    EXPECT_EQ(p.month, 2);
+    EXPECT_EQ(p.day, 29);
+    EXPECT_EQ(p.hour, 23);
+    EXPECT_EQ(p.minute, 59);
+    EXPECT_EQ(p.second, 59);
+    EXPECT_EQ(p.millisecond, 999);
+    EXPECT_EQ(p.dayOfWeek, 5);   // Thursday
+    EXPECT_EQ(DecodeDateTime(0).dayOfWeek, 7);
+    // Half a millisecond before midnight rounds into the next day.
+    const DateTimeParts q = DecodeDateTime(EncodeDateTime(2023, 12, 31) + 1 - 0.4 / 86400000.0);
+    EXPECT_EQ(q.year, 2024);
+    EXPECT_EQ(q.hour, 0);
+    const DateTimeParts r = DecodeDateTime(-1.25);
+    EXPECT_EQ(r.day, 29);
+    EXPECT_EQ(r.hour, 6);
+}
+
+TEST_F(Helsinki, TimePointsRoundTripAcrossDaylightSavingChanges) {
+    // 2024-03-31 03:00 EET -> 04:00 EEST (01:00 UTC); 2024-10-27 04:00 EEST -> 03:00 EET (01:00 UTC).
+    const sys_seconds spring = sys_days(2024y / March / 31) + 1h;
+    const sys_seconds autumn = sys_days(2024y / October / 27) + 1h;
+    struct Case { system_clock::time_point tp; TDateTime local; } cases[] = {
+        {spring - 1s, EncodeDateTime(2024, 3, 31, 2, 59, 59)},
+        {spring, EncodeDateTime(2024, 3, 31, 4)},
+        {autumn + 1h, EncodeDateTime(2024, 10, 27, 4)},
+        {sys_days(2024y / January / 15) + 10h + 250ms, EncodeDateTime(2024, 1, 15, 12, 0, 0, 250)},
+        {sys_days(2024y / July / 15) + 10h, EncodeDateTime(2024, 7, 15, 13)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(FromTimePoint(c.tp), c.local, 1e-9) << FormatDateTime("dd.mm.yyyy hh:nn:ss", c.local);
+        EXPECT_EQ(duration_cast<milliseconds>(ToTimePoint(c.local) - c.tp).count(), 0)
+            << FormatDateTime("dd.mm.yyyy hh:nn:ss", c.local);
+    }
+    EXPECT_DOUBLE_EQ(ToUnixSeconds(EncodeDateTime(1970, 1, 1, 2)), 0.0);
+    EXPECT_NEAR(FromUnixSeconds(1711846800.5), EncodeDateTime(2024, 3, 31, 4, 0, 0, 500), 1e-9);
+}
+
+TEST_F(Helsinki, NowFollowsTheSystemClock) {
+    const double before = ToUnixSeconds(Now());
+    const double sys = duration<double>(system_clock::now().time_since_epoch()).count();
+    EXPECT_NEAR(before, sys, 5.0);
+}
+
+TEST(FormatDateTime, TheCodesTheSystemUses) {
+    const TDateTime dt = EncodeDateTime(2024, 3, 5, 7, 8, 9, 45);
+    struct Case { const char* format; const char* text; } cases[] = {
+        {"DD.MM.YY HH:mm:ss", "05.03.24 07:08:09"},
+        {"dd.mm.yyyy hh:nn:ss", "05.03.2024 07:08:09"},
+        {"_#yyyy-mm-dd", "_#2024-03-05"},
+        {"(hh.mm.ss)", "(07.08.09)"},
+        {"DD.MM hh:mm", "05.03 07:08"},
+        {"d.m.yy h:n:s", "5.3.24 7:8:9"},
+        {"hh:nn:ss.zzz", "07:08:09.045"},
+        {"ddd dddd mmm mmmm", "ti tiistai maalis maaliskuu"},
+        {"dd/mm/yyyy", "05.03.2024"},
+        {"\"hh\" 'mm' hh", "hh mm 07"},
+        {"h:nn am/pm", "7:08 am"},
+        {"ddddd tt", "05.03.2024 07:08:09"},
+        {"c", "05.03.2024 07:08:09"},
+        {"x-q!", "x-q!"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.format, dt), c.text) << c.format;
+    EXPECT_EQ(FormatDateTime("c", EncodeDateTime(2024, 3, 5)), "05.03.2024");
+    EXPECT_EQ(FormatDateTime("h AM/PM", EncodeDateTime(2024, 3, 5, 13)), "1 PM");
+    EXPECT_EQ(ShortDateFormat(), "dd.mm.yyyy");
+    EXPECT_EQ(LongTimeFormat(), "hh:nn:ss");
+    EXPECT_EQ(DateToStr(dt), "05.03.2024");
+    EXPECT_EQ(TimeToStr(dt), "07:08:09");
+    EXPECT_EQ(DateTimeToStr(dt), "05.03.2024 07:08:09");
+}
