@@ -1,0 +1,18 @@
+#pragma once
+// The connected clients in the order of acceptance, guarded by their own
+// mutex (the only state the server's threads share).
+#include <vector>
+
+namespace clientset {
+
+// Adds socket at the end unless MAX_CLIENTS are connected; false when full.
+// Wakes the serving thread's wait.
+bool Add(int socket);
+void Remove(int socket);
+std::vector<int> Snapshot();
+int Count();
+// Descriptor that becomes readable when a client was added; Drain clears it.
+int WakeDescriptor();
+void DrainWake();
+
+}  // namespace clientset

@@ -1,0 +1,7 @@
+#pragma once
+// Carries out one request and builds its reply in the same buffer.
+
+// buffer holds the received request (received bytes; the buffer is at least
+// SERVER_BUFFER_SIZE bytes). Returns the reply's length. client is the
+// requester's socket, for the status lines.
+int DispatchRequest(char* buffer, int received, int client);

@@ -1,0 +1,248 @@
+// Round trips and added latency of the connection server: the same variable
+// read directly through the line driver, then through Relaylink and
+// Portrelay, then by 8 clients at once (are they served in turn?).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ClientConnection.h"
+#include "emulators/ControllerEmulator.h"
+#include "tlxdrv.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kComPort = 5;
+constexpr int kRequests = 2000;
+constexpr int kClients = 8;
+constexpr int kRequestsPerClient = 300;
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+struct Figures {
+    double median = 0, p99 = 0, max = 0, perSecond = 0;
+};
+
+Figures Summarise(std::vector<double> samples, double seconds) {
+    std::sort(samples.begin(), samples.end());
+    Figures f;
+    if (samples.empty()) return f;
+    f.median = samples[samples.size() / 2];
+    f.p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+    f.max = samples.back();
+    f.perSecond = samples.size() / seconds;
+    return f;
+}
+
+void Print(const char* what, const Figures& f) {
+    std::printf("%-34s %9.0f/s  median %7.1f us  p99 %7.1f us  max %8.1f us\n", what, f.perSecond, f.median, f.p99,
+                f.max);
+}
+
+Figures Direct() {
+    std::vector<double> samples;
+    if (TLX_module_open() != TLX_OK || TLX_Open(0, kComPort - 1, 0, nullptr, nullptr, nullptr, 0) != TLX_OK) {
+        std::printf("direct: the line did not open\n");
+        return {};
+    }
+    uint8_t data[TLX_READ_BUFFER_SIZE];
+    const auto start = Clock::now();
+    for (int i = 0; i < kRequests; ++i) {
+        const auto t = Clock::now();
+        uint8_t ok = 0;
+        uint16_t length = 0;
+        TLX_Write(0, kComPort, 10, FRAME_SNVT_READ, nullptr, 0);
+        if (TLX_Read(0, kComPort, nullptr, nullptr, &ok, data, &length) != TLX_OK) std::printf("direct: read failed\n");
+        samples.push_back(Micros(Clock::now() - t));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    TLX_Close(0, kComPort);
+    TLX_module_close();
+    return Summarise(samples, seconds);
+}
+
+pid_t StartServer(int port, const std::string& portDir) {
+    const std::string program = std::string(TARVIX_BIN_DIR) + "/Portrelay";
+    const std::string portArg = std::to_string(port);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("TARVIX_PORT_DIR=", 0) != 0) env.push_back(*e);
+    env.push_back("TARVIX_PORT_DIR=" + portDir);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(portArg.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int FreePort() {
+    for (int port = 20000 + getpid() % 20000;; ++port) {
+        TClientConnection probe("127.0.0.1", port);
+        if (!probe.ServerConnect()) return port;
+    }
+}
+
+bool ConnectWithin(TClientConnection& client, Clock::duration limit) {
+    const auto end = Clock::now() + limit;
+    while (!client.ServerConnect()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+Figures ThroughServer(int port) {
+    TClientConnection client("127.0.0.1", port);
+    if (!ConnectWithin(client, 5s) || !client.DeviceConnect(kComPort)) {
+        std::printf("server: no connection\n");
+        return {};
+    }
+    std::vector<double> samples;
+    char data[256];
+    const auto start = Clock::now();
+    for (int i = 0; i < kRequests; ++i) {
+        const auto t = Clock::now();
+        int length = 0;
+        if (!client.GetSNVT(10, data, &length)) std::printf("server: read failed\n");
+        samples.push_back(Micros(Clock::now() - t));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    client.DeviceDisconnect();
+    return Summarise(samples, seconds);
+}
+
+// Every client reads its own variable; the emulator's record of requests
+// shows the order in which the server served them.
+void ManyClients(int port, emulators::ControllerEmulator& emulator) {
+    for (int i = 0; i < kClients; ++i) emulator.SetVariable(0, 20 + i, {uint8_t(i), 0});
+    std::vector<std::unique_ptr<TClientConnection>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<TClientConnection>("127.0.0.1", port));
+        if (!clients.back()->ServerConnect() || !clients.back()->DeviceConnect(kComPort)) {
+            std::printf("clients: no connection\n");
+            return;
+        }
+    }
+    emulator.ClearRequests();
+    std::vector<std::vector<double>> samples(kClients);
+    std::vector<std::vector<std::pair<Clock::time_point, Clock::time_point>>> windows(kClients);
+    std::atomic<int> failures{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back([&, i] {
+            while (!go) std::this_thread::yield();
+            char data[256];
+            for (int n = 0; n < kRequestsPerClient; ++n) {
+                const auto t = Clock::now();
+                int length = 0;
+                if (!clients[i]->GetSNVT(20 + i, data, &length) || data[0] != i) ++failures;
+                const auto done = Clock::now();
+                samples[i].push_back(Micros(done - t));
+                windows[i].push_back({t, done});
+            }
+        });
+    }
+    const auto start = Clock::now();
+    go = true;
+    for (auto& t : threads) t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::vector<double> all;
+    for (auto& s : samples) all.insert(all.end(), s.begin(), s.end());
+    Print("8 clients at once (every request)", Summarise(all, seconds));
+    double worstClientMax = 0;
+    for (auto& s : samples) worstClientMax = std::max(worstClientMax, *std::max_element(s.begin(), s.end()));
+
+    // While one request waited (from its send until it reached the line),
+    // how many requests of any single other client went before it? 1 means
+    // served in turn.
+    const auto requests = emulator.Requests();
+    int worstTurns = 0;
+    for (int me = 0; me < kClients; ++me) {
+        for (const auto& window : windows[me]) {
+            const Clock::time_point sent = window.first;
+            int turns[kClients] = {};
+            for (const auto& r : requests) {
+                if (r.when <= sent) continue;
+                const int other = r.variable - 20;
+                if (other == me) break;
+                if (other >= 0 && other < kClients) worstTurns = std::max(worstTurns, ++turns[other]);
+            }
+        }
+    }
+    std::printf("8 clients: %zu requests served, %d failed; worst wait of one request %.1f us;\n"
+                "  most requests of one other client served ahead of one request: %d (%s)\n",
+                requests.size(), failures.load(), worstClientMax, worstTurns,
+                worstTurns <= 1 ? "served in turn" : "NOT in turn");
+    for (auto& c : clients) c->DeviceDisconnect();
+}
+
+}  // namespace
+
+int main() {
+    char pattern[] = "/tmp/portrelay-bench-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string portDir = folder + "/ports";
+    const std::string xmlDir = folder + "/xml";
+    std::filesystem::create_directories(xmlDir);
+    std::ofstream(xmlDir + "/QM-410.xml") << "<Device><Group id=\"1\" name=\"G\"><Point id=\"1\" name=\"P\" "
+                                             "nvIndex=\"10\" dataStartIndex=\"0\" dataEndIndex=\"1\" mask=\"0\"/>"
+                                             "</Group></Device>\n";
+    emulators::ControllerEmulator emulator;
+    emulators::ControllerEmulatorOptions options;
+    options.comNumber = kComPort;
+    options.portFolder = portDir;
+    options.xmlDir = xmlDir;
+    std::string error;
+    emulators::ControllerSpec spec;
+    if (!emulator.Start(options, &error) || !emulator.AddController(spec, &error)) {
+        std::printf("emulator: %s\n", error.c_str());
+        return 1;
+    }
+    emulator.SetVariable(0, 10, {0x01, 0x2C});
+    ::setenv("TARVIX_PORT_DIR", portDir.c_str(), 1);
+
+    std::printf("Reading variable 10 of device 0, %d requests each, emulator on a pseudo-terminal\n", kRequests);
+    const Figures direct = Direct();
+    Print("line driver alone", direct);
+
+    const int port = FreePort();
+    const pid_t server = StartServer(port, portDir);
+    const Figures relayed = ThroughServer(port);
+    Print("Relaylink + Portrelay", relayed);
+    std::printf("added latency per request: median %.1f us (goal < 500 us)\n", relayed.median - direct.median);
+
+    ManyClients(port, emulator);
+
+    if (server > 0) {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+    }
+    emulator.Stop();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

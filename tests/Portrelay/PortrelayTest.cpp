@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ClientConnection.h"
+#include "RelayFixture.h"
+
+namespace {
+
+using namespace relaytest;
+using emulators::ControllerEmulator;
+
+constexpr int kComPort = 3;
+constexpr int kVariable = 10;  // the model's analogue point
+
+// A running server with one emulator line on COM3 and one controller at 0.
+class RelayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(StartEmulator(emulator, dir.Path(), kComPort, {0}));
+        emulator.SetVariable(0, kVariable, {0x01, 0x2C});
+        server = std::make_unique<Portrelay>(dir.Path(), dir.Path() + "/ports");
+        ASSERT_TRUE(server->WaitListening());
+    }
+
+    // A connected client with the line open.
+    std::unique_ptr<TClientConnection> OpenClient() {
+        auto client = std::make_unique<TClientConnection>("127.0.0.1", server->Port());
+        EXPECT_TRUE(client->ServerConnect());
+        EXPECT_TRUE(client->DeviceConnect(kComPort));
+        return client;
+    }
+
+    int DataRead(TClientConnection& client, int selector, std::string data = "") {
+        char buffer[256] = {};
+        data.copy(buffer, data.size());
+        int length = static_cast<int>(data.size());
+        if (!client.GetDATA(selector, buffer, &length)) return -1;
+        return length == 1 ? static_cast<uint8_t>(buffer[0]) : -100 - length;
+    }
+
+    bool ReadsVariable(TClientConnection& client) {
+        char data[256];
+        int length = 0;
+        return client.GetSNVT(kVariable, data, &length) && length == 2 && data[0] == 0x01 &&
+               static_cast<uint8_t>(data[1]) == 0x2C;
+    }
+
+    // Sends a raw payload and returns the reply payload ("" when the
+    // connection closed instead).
+    std::string RawRequest(int s, const std::string& payload) {
+        std::string reply;
+        if (!SendRaw(s, Framed(payload)) || !RecvMessage(s, reply)) return "";
+        return reply;
+    }
+
+    TempDir dir;
+    ControllerEmulator emulator;
+    std::unique_ptr<Portrelay> server;
+};
+
+TEST(PortrelayStart, WithoutAPortArgumentItSaysHowToStartItAndFails) {
+    TempDir dir;
+    Portrelay server(dir.Path(), dir.Path() + "/ports", {});
+    EXPECT_GT(server.WaitExit(5s), 0);
+    EXPECT_NE(server.ErrorOutput().find("Usage:"), std::string::npos) << server.ErrorOutput();
+}
+
+TEST(PortrelayStart, EndsTenSecondsAfterStartWhenNobodyConnects) {
+    TempDir dir;
+    Portrelay server(dir.Path(), dir.Path() + "/ports");
+    ASSERT_TRUE(server.WaitListening());  // connects and leaves at once
+    EXPECT_EQ(server.WaitExit(20s), 0);
+    EXPECT_NE(server.Console().find("Serveri käynnissä"), std::string::npos) << server.Console();
+}
+
+TEST_F(RelayTest, AConnectedClientKeepsItRunningPastTheIdleTime) {
+    TClientConnection client("127.0.0.1", server->Port());
+    ASSERT_TRUE(client.ServerConnect());
+    EXPECT_EQ(server->WaitExit(12s), -1);
+    EXPECT_TRUE(DataRead(client, DATA_DEVICE_CONNECTED) == 0);
+}
+
+TEST_F(RelayTest, LineOpensOnceForTwoClientsAndTheLastDisconnectClosesIt) {
+    auto a = OpenClient();
+    EXPECT_TRUE(a->IsDeviceConnected());
+    // A second connect only counts: its port (no line there) is stored for
+    // the next opening and the open line keeps serving.
+    TClientConnection b("127.0.0.1", server->Port());
+    ASSERT_TRUE(b.ServerConnect());
+    EXPECT_TRUE(b.DeviceConnect(9));
+    EXPECT_TRUE(ReadsVariable(b));
+    EXPECT_TRUE(a->DeviceDisconnect());
+    EXPECT_EQ(DataRead(b, DATA_DEVICE_CONNECTED), 1);
+    EXPECT_TRUE(ReadsVariable(*a));
+    EXPECT_TRUE(b.DeviceDisconnect());
+    EXPECT_FALSE(b.IsDeviceConnected());
+    const size_t seen = emulator.RequestCount();
+    EXPECT_FALSE(ReadsVariable(*a));
+    EXPECT_EQ(emulator.RequestCount(), seen);
+    EXPECT_TRUE(a->DeviceDisconnect());  // at 0: nothing to do, status 0
+    // Port 0 keeps COM9, where no line is; naming COM3 again opens it.
+    EXPECT_FALSE(a->DeviceConnect(0));
+    EXPECT_EQ(DataRead(*a, DATA_DEVICE_CONNECTED), 0);
+    EXPECT_TRUE(a->DeviceConnect(kComPort));
+    EXPECT_TRUE(ReadsVariable(*a));
+    EXPECT_TRUE(a->IsServerConnection());
+    EXPECT_TRUE(b.IsServerConnection());
+
+    // Lines of the accept thread and the serving thread may interleave.
+    for (const char* line :
+         {"accept(MySocet)\n", "Oottelee mutexia\n", "Mutex saatu\n", "Mutex vapautettu\n",
+          "ServerThread: otetaan Mutex\n", "ServerThread: Mutex saatu\n", "ServerThread: Luodaan accept thread\n",
+          "ServerThread: Accept thread luotu\n", "ServerThread: iRelust: default\n",
+          "ServerThread: usCommand: CMD_DEVICE_CONNECT\n", "ServerThread: takaisin iResult: default \n",
+          "ServerThread: usCommand: CMD_SNVT_READ\n", "ServerThread: usCommand: CMD_DEVICE_DISCONNECT\n",
+          "ServerThread: usCommand: CMD_DATA_READ\n"})
+        EXPECT_TRUE(server->WaitConsole(line)) << line;
+}
+
+TEST_F(RelayTest, ADisconnectedClientKeepsItsOpenOfTheLine) {
+    {
+        auto leaver = OpenClient();
+    }
+    TClientConnection other("127.0.0.1", server->Port());
+    ASSERT_TRUE(other.ServerConnect());
+    EXPECT_EQ(DataRead(other, DATA_DEVICE_CONNECTED), 1);
+    EXPECT_TRUE(ReadsVariable(other));
+}
+
+TEST(PortrelayPorts, PortByteNamesTheComPortAndZeroFirstAsksForCom256) {
+    TempDir dir;
+    ControllerEmulator com256, com200;
+    ASSERT_TRUE(StartEmulator(com256, dir.Path(), 256));
+    ASSERT_TRUE(StartEmulator(com200, dir.Path(), 200));
+    Portrelay server(dir.Path(), dir.Path() + "/ports");
+    ASSERT_TRUE(server.WaitListening());
+    TClientConnection client("127.0.0.1", server.Port());
+    ASSERT_TRUE(client.ServerConnect());
+    char data[256];
+    int length = 0;
+    const struct {
+        uint8_t port;
+        ControllerEmulator* line;
+    } cases[] = {{0, &com256}, {200, &com200}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(client.DeviceConnect(c.port)) << int(c.port);
+        const size_t before = c.line->RequestCount();
+        EXPECT_TRUE(client.GetSNVT(95, data, &length)) << int(c.port);
+        EXPECT_EQ(c.line->RequestCount(), before + 1) << int(c.port);
+        EXPECT_TRUE(client.DeviceDisconnect());
+    }
+}
+
+TEST_F(RelayTest, PendingFlagIsSetByMarkedRepliesAndClearedByTheQuery) {
+    auto client = OpenClient();
+    // Nothing waits: the query reads variable 45 and answers 0.
+    size_t seen = emulator.RequestCount();
+    EXPECT_EQ(DataRead(*client, DATA_MESSAGE_PENDING, Bytes({0})), 0);
+    ASSERT_EQ(emulator.RequestCount(), seen + 1);
+    EXPECT_EQ(emulator.Requests().back().variable, 45);
+
+    // A message waits: an ordinary read's reply carries the mark.
+    emulator.SetSmsAnswerDelay(0ms);
+    ASSERT_TRUE(emulator.QueueOutgoingSms(0, {"1234", "VASTAUS"}));
+    ASSERT_TRUE(emulator.IsMessagePending(0));
+    EXPECT_TRUE(ReadsVariable(*client));
+    seen = emulator.RequestCount();
+    EXPECT_EQ(DataRead(*client, DATA_MESSAGE_PENDING, Bytes({0})), 1);
+    EXPECT_EQ(emulator.RequestCount(), seen);  // answered from the flag
+    // The flag was cleared: the next query reads variable 45, whose reply is marked.
+    EXPECT_EQ(DataRead(*client, DATA_MESSAGE_PENDING, Bytes({0})), 1);
+    EXPECT_EQ(emulator.RequestCount(), seen + 1);
+
+    // A marked reply flags the device that answered.
+    emulators::LineFaults from8;
+    from8.replyFromAddress = 8;
+    from8.remaining = 1;
+    emulator.SetControllerFaults(0, from8);
+    ReadsVariable(*client);
+    seen = emulator.RequestCount();
+    EXPECT_TRUE(client->IsMessagePending(8));
+    EXPECT_EQ(emulator.RequestCount(), seen);
+
+    // A mark from an address beyond the flags is ignored; a query for one
+    // goes to the line (nobody answers there).
+    emulators::LineFaults from40;
+    from40.replyFromAddress = 40;
+    from40.remaining = 1;
+    emulator.SetControllerFaults(0, from40);
+    ReadsVariable(*client);
+    EXPECT_EQ(DataRead(*client, DATA_MESSAGE_PENDING, Bytes({40})), -1);
+    EXPECT_TRUE(client->IsServerConnection());
+
+    // A failed status read is a 5-byte failure reply; the client stays.
+    emulators::LineFaults silent;
+    silent.silent = true;
+    emulator.SetControllerFaults(0, silent);
+    EXPECT_EQ(DataRead(*client, DATA_MESSAGE_PENDING, Bytes({0})), -1);
+    EXPECT_TRUE(client->IsServerConnection());
+}
+
+TEST_F(RelayTest, RepliesOfEachDataSelectorAndMalformedRequest) {
+    auto client = OpenClient();
+    emulator.SetVariable(0, 11, {0});
+    const int s = Connect(server->Port());
+    ASSERT_NE(s, -1);
+    struct Case {
+        const char* what;
+        std::string request;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"line open", Bytes({0, 5, 0, 1, 0xFF}), Bytes({0, 5, 0, 1, 0, 1})},
+        {"other selector keeps byte 5", Bytes({0, 5, 0, 3, 0xFF, 0x42}), Bytes({0, 5, 0, 3, 0, 0x42})},
+        {"other selector without data", Bytes({0, 5, 0, 3}), Bytes({0, 5, 0, 3, 0, 0})},
+        {"data write", Bytes({0, 6, 0, 4, 0xFF, 1, 2}), Bytes({0, 6, 0, 4, 0})},
+        {"pending without its device byte", Bytes({0, 5, 0, 2, 0xFF}), Bytes({0, 5, 0, 2, 0xFF})},
+        {"command 0", Bytes({0, 0, 1, 2, 0xFF}), Bytes({0, 0, 1, 2, 0xFF})},
+        {"command 7", Bytes({0, 7, 0, 10}), Bytes({0, 7, 0, 10, 0xFF})},
+        {"command 300", Bytes({1, 44, 0, 0, 0xFF}), Bytes({1, 44, 0, 0, 0xFF})},
+        {"three bytes", Bytes({0, 3, 0}), Bytes({0, 3, 0, 0, 0xFF})},
+        {"one byte", Bytes({9}), Bytes({9, 0, 0, 0, 0xFF})},
+        {"write without its status byte", Bytes({0, 4, 0, 10}), Bytes({0, 4, 0, 10, 0xFF})},
+        {"write of 254 bytes", Bytes({0, 4, 0, 10, 0xFF}) + std::string(254, 'x'), Bytes({0, 4, 0, 10, 0xFF})},
+        {"read", Bytes({0, 3, 0, 10}), Bytes({0, 3, 0, 10, 0, 0x01, 0x2C})},
+        {"write", Bytes({0, 4, 0, 11, 0xFF, 7}), Bytes({0, 4, 0, 11, 0})},
+    };
+    for (const Case& c : cases) {
+        const size_t before = emulator.RequestCount();
+        EXPECT_EQ(RawRequest(s, c.request), c.reply) << c.what;
+        const bool touchesLine = std::string(c.what) == "read" || std::string(c.what) == "write";
+        EXPECT_EQ(emulator.RequestCount(), before + (touchesLine ? 1 : 0)) << c.what;
+    }
+    EXPECT_EQ(emulator.LastWritten(0, 11), std::vector<uint8_t>{7});
+    EXPECT_TRUE(server->WaitConsole("ServerThread: usCommand: default\n"));
+    ::close(s);
+}
+
+TEST_F(RelayTest, Accepts4095PayloadBytesAndDropsTheClientOf4096) {
+    const int s = Connect(server->Port());
+    ASSERT_NE(s, -1);
+    EXPECT_EQ(RawRequest(s, Bytes({0, 6, 0, 1, 0xFF}) + std::string(4090, 'd')), Bytes({0, 6, 0, 1, 0}));
+    ASSERT_TRUE(SendRaw(s, Framed(Bytes({0, 6, 0, 1, 0xFF}) + std::string(4091, 'd'))));
+    EXPECT_TRUE(ClosedByPeer(s, 5s));
+    ::close(s);
+    EXPECT_TRUE(server->WaitConsole("ServerThread: iRelust: ERR_SOCKET_DATA_LENGTH\n"));
+}
+
+TEST_F(RelayTest, WritesOfAWholeSmsRecordReachTheController) {
+    auto client = OpenClient();
+    std::string record(182, '\0');
+    record.replace(0, 4, "1234");
+    record.replace(21, 5, "TILA?");
+    EXPECT_TRUE(client->SetSNVT(0x0062, record.data(), static_cast<int>(record.size())));
+    const auto written = emulator.LastWritten(0, 0x62);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(std::string(written->begin(), written->end()), record);
+}
+
+TEST_F(RelayTest, HostileClientsNeverStopAWellBehavedOne) {
+    auto good = OpenClient();
+    std::atomic<bool> stop{false};
+    std::atomic<int> answers{0}, wrong{0};
+    std::thread reader([&] {
+        while (!stop) {
+            if (ReadsVariable(*good))
+                ++answers;
+            else
+                ++wrong;
+        }
+    });
+    auto answersGrow = [&] {
+        const int start = answers.load();
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (answers.load() < start + 5 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+        return answers.load() >= start + 5;
+    };
+
+    // Garbage, a length of 4 GB and an empty message: each is dropped.
+    for (const std::string& bytes : {std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n"),
+                                     Bytes({0xFF, 0xFF, 0xFF, 0xFF}), Framed("")}) {
+        const int s = Connect(server->Port());
+        ASSERT_TRUE(SendRaw(s, bytes));
+        EXPECT_TRUE(ClosedByPeer(s, 5s));
+        ::close(s);
+    }
+    EXPECT_TRUE(answersGrow());
+
+    // Half a message that stalls: the others are served meanwhile, and the
+    // staller is dropped once its time is up; an idle client stays.
+    const int idle = Connect(server->Port());
+    const int stalled = Connect(server->Port());
+    ASSERT_TRUE(SendRaw(stalled, Bytes({0, 0, 0, 40, 0, 3})));
+    EXPECT_TRUE(answersGrow());
+    EXPECT_TRUE(ClosedByPeer(stalled, 5s));
+    ::close(stalled);
+
+    // A request whose sender closes before the reply.
+    for (int i = 0; i < 5; ++i) {
+        const int s = Connect(server->Port());
+        SendRaw(s, Framed(Bytes({0, 3, 0, 10})));
+        ::close(s);
+    }
+    EXPECT_TRUE(answersGrow());
+
+    // 70 connections: the set fills up to 64 and the rest are closed at once.
+    std::vector<int> crowd;
+    for (int i = 0; i < 70; ++i) crowd.push_back(Connect(server->Port()));
+    // The good client and the idle one hold two places.
+    EXPECT_EQ(CountClosed(crowd, 70 - (64 - 2), 5s), 70 - (64 - 2));
+    EXPECT_TRUE(answersGrow());
+    for (int s : crowd) ::close(s);
+
+    stop = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(good->IsServerConnection());
+    std::string reply;
+    EXPECT_EQ(RawRequest(idle, Bytes({0, 5, 0, 1, 0xFF})), Bytes({0, 5, 0, 1, 0, 1}));
+    ::close(idle);
+}
+
+TEST_F(RelayTest, SeveralClientsAtOnceEachGetTheirOwnAnswers) {
+    constexpr int kClients = 8;
+    for (int i = 0; i < kClients; ++i)
+        emulator.SetVariable(0, 20 + i, {static_cast<uint8_t>(i), static_cast<uint8_t>(0xA0 + i)});
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back([&, i] {
+            TClientConnection client("127.0.0.1", server->Port());
+            if (!client.ServerConnect() || !client.DeviceConnect(kComPort)) {
+                ++wrong;
+                return;
+            }
+            for (int n = 0; n < 50; ++n) {
+                char data[256];
+                int length = 0;
+                if (!client.GetSNVT(20 + i, data, &length) || length != 2 || data[0] != i ||
+                    static_cast<uint8_t>(data[1]) != 0xA0 + i)
+                    ++wrong;
+            }
+            client.DeviceDisconnect();
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
