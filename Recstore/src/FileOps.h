@@ -1,0 +1,25 @@
+#pragma once
+// File steps that let a log be replaced or set aside without a moment in
+// which a half-written file carries its name.
+#include <string>
+
+namespace recstore {
+
+// Creates a new empty file beside path (hidden, unique name, permissions from
+// the umask) and returns its path; "" with the reason in error on failure.
+std::string CreateTempBeside(const std::string& path, std::string& error);
+
+// Makes a rename in the folder of path durable.
+void SyncFolderOf(const std::string& path);
+
+// Gives the file at from the new name to, never replacing an existing file.
+// A hard link keeps from in place; where links are not possible the file is
+// moved (moved is then true). False with errno EEXIST when to exists.
+bool SetAside(const std::string& from, const std::string& to, bool& moved, std::string& error);
+
+// Removes the journal files SQLite keeps beside a database.
+void RemoveJournalFiles(const std::string& path);
+
+bool PathExists(const std::string& path);
+
+}  // namespace recstore

@@ -1,0 +1,42 @@
+#pragma once
+// The layout of a log file (".otr"): an SQLite database with the tables
+// points, samples and meta, marked by its application id and carrying its
+// format version in user_version.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Sqlite.h"
+
+namespace recstore {
+
+constexpr std::int64_t kApplicationId = 0x4F54524C;   // "OTRL"
+constexpr std::int64_t kFormatVersion = 1;
+
+// One point of the file; id is its position, counted from 1.
+struct LogPoint {
+    std::int64_t id = 0;
+    std::string device;
+    std::string name;
+    std::string unit;
+};
+
+bool SamePoint(const LogPoint& a, const LogPoint& b);
+
+// Makes the tables in an empty database and stores the points, in one
+// transaction. periodKey (may be empty) goes to meta.
+bool CreateSchema(SqliteDb& db, const std::vector<LogPoint>& points, const std::string& periodKey);
+
+// Checks that the database at path is a log of a format this program reads;
+// reads nothing else. The reason goes to error.
+bool CheckLogFile(SqliteDb& db, const std::string& path, std::string& error);
+
+bool LoadPoints(SqliteDb& db, std::vector<LogPoint>& out);
+bool InsertPoint(SqliteDb& db, const LogPoint& point);
+
+// The meta value of key, "" when absent.
+bool ReadMeta(SqliteDb& db, const char* key, std::string& value);
+
+constexpr const char* kMetaPeriod = "period";
+
+}  // namespace recstore
