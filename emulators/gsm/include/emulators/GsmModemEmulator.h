@@ -1,0 +1,145 @@
+#pragma once
+// A GSM modem on a pseudo-terminal, as the modem interface's AT dialogue
+// needs it: a SIM with or without a PIN (three wrong tries lock it), text
+// mode, the service-centre number, sending with the ">" prompt and Ctrl-Z,
+// stored unread messages and unasked "+CMT:" indications. Tests drive it at
+// run time: incoming messages, what was sent, and faults.
+//
+// Texts at this interface are UTF-8; on the line they are GSM 03.38
+// default-alphabet bytes, as under AT+CSCS="GSM".
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emulators/LineEndpoint.h"
+#include "platform/Clock.h"
+
+namespace emulators {
+
+struct GsmSentMessage {
+    std::string number;
+    std::string sca;        // service centre set when it was sent
+    std::string body;       // bytes as received, GSM alphabet
+    std::string text;       // the body as a phone shows it, UTF-8
+};
+
+enum class SimState { Ready, PinRequired, PukRequired };
+
+class GsmModemEmulator {
+public:
+    struct Options {
+        std::string simPin;                       // "" = the SIM asks for no PIN
+        std::string simPuk = "12345678";
+        std::string simSca = "+358405202000";     // service centre stored on the SIM
+        platform::Clock* clock = nullptr;         // for the slow-OK fault; system clock when null
+    };
+    enum class Delivery { Now, InsideNextAnswer };
+
+    GsmModemEmulator();
+    explicit GsmModemEmulator(Options options);
+    ~GsmModemEmulator();
+    GsmModemEmulator(const GsmModemEmulator&) = delete;
+    GsmModemEmulator& operator=(const GsmModemEmulator&) = delete;
+
+    // Opens a fresh pseudo-terminal (both ends raw) and starts answering.
+    bool Start(std::string* error = nullptr);
+    // Publishes the system's end as "COMn" in the platform's port folder.
+    bool PublishComLink(int comNumber, std::string* error = nullptr);
+    void Stop();
+    std::string PeerPath() const;
+
+    // A message from a phone: an unasked "+CMT:" indication when the modem is
+    // set up for it (AT+CNMI=2,... in text mode, SIM ready), else stored
+    // unread on the SIM. InsideNextAnswer holds the indication back and puts
+    // it inside the next command's answer, before its result line.
+    void InjectIncoming(const std::string& number, const std::string& text, Delivery when = Delivery::Now);
+    void StoreUnread(const std::string& number, const std::string& text);
+
+    std::vector<GsmSentMessage> Sent() const;
+    bool WaitForSent(size_t count, std::chrono::milliseconds timeout) const;
+    std::vector<std::string> Commands() const;     // command lines in order of arrival
+    bool WaitForCommand(const std::string& line, std::chrono::milliseconds timeout) const;
+    int PinEntries() const;                        // AT+CPIN="..." commands received
+    SimState Sim() const;
+    std::string Cnmi() const;                      // parameters of the last AT+CNMI=
+    size_t UnreadCount() const;
+
+    // Faults.
+    void SetSilent(bool silent);                   // takes every byte, answers nothing
+    void FailNextSends(int count);                 // ERROR after the body's Ctrl-Z
+    void DelayNextSendOk(std::chrono::milliseconds delay);
+    void SetSplitBytes(bool split);                // answers go out one byte at a time
+    void Unplug();                                 // the line stays, the modem is gone
+    void PlugIn();                                 // powered on afresh; the SIM keeps its tries
+
+private:
+    struct Stored {
+        std::string number;
+        std::string gsmText;
+        bool read = false;
+    };
+
+    void Run();
+    void PowerOn();
+    void HandleByte(uint8_t byte, std::string& out);
+    void HandleLine(const std::string& line, std::string& out);
+    void HandleBody(std::string& out);
+    bool Execute(const std::string& name, const std::string& rest, std::vector<std::string>& info,
+                 std::string& out, bool& prompt);
+    std::string Indication(const Stored& m) const;
+    void Emit(const std::string& bytes);
+    void FlushIncoming();
+    bool CanIndicate() const;
+    void Sleep(std::chrono::milliseconds d);
+
+    Options m_Options;
+    platform::Clock* m_Clock;
+    LineEndpoint m_Line;
+    std::thread m_Thread;
+    mutable std::mutex m_Mutex;
+    mutable std::condition_variable m_Changed;
+    bool m_Stop = false;
+
+    // Modem state (lost at power-off).
+    bool m_Echo = true;
+    bool m_TextMode = false;
+    int m_CnmiMt = 0;
+    std::string m_Cnmi = "0,0,0,0";
+    std::string m_Sca;
+    std::string m_LineBuffer;
+    bool m_InBody = false;
+    std::string m_BodyNumber;
+    std::string m_Body;
+    bool m_SimUnlocked = false;
+
+    // SIM state (kept across power cycles).
+    int m_PinTries = 3;
+    bool m_PukLocked = false;
+    std::string m_Pin;
+    std::vector<Stored> m_Storage;
+
+    std::deque<Stored> m_Incoming;       // waiting to be indicated now
+    std::deque<Stored> m_InsideNext;     // waiting for the next answer
+    std::vector<GsmSentMessage> m_Sent;
+    std::vector<std::string> m_Commands;
+    int m_PinEntries = 0;
+    int m_MessageRef = 0;
+
+    bool m_Silent = false;
+    bool m_Unplugged = false;
+    bool m_Split = false;
+    int m_FailSends = 0;
+    std::chrono::milliseconds m_SendOkDelay{0};
+    size_t m_DelayFrom = std::string::npos;   // where the late part of an answer begins
+};
+
+// GSM 03.38 default alphabet <-> UTF-8 (characters without a position become '?').
+std::string Utf8ToGsm(const std::string& utf8);
+std::string GsmToUtf8(const std::string& gsm);
+
+}  // namespace emulators

@@ -1,0 +1,377 @@
+#include "emulators/HayesModemEmulator.h"
+
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "HayesCommandLine.h"
+#include "emulators/ControllerEmulator.h"
+#include "emulators/LineEndpoint.h"
+
+namespace emulators {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Mode { Command, Online, Escaped };
+
+// Numeric forms of the result texts (V0).
+int NumericCode(const std::string& text) {
+    static const std::map<std::string, int> codes = {
+        {"OK", 0}, {"CONNECT", 1}, {"RING", 2}, {"NO CARRIER", 3}, {"ERROR", 4},
+        {"NO DIAL", 6}, {"BUSY", 7}, {"NO ANSWER", 8}};
+    auto c = codes.find(text.substr(0, text.find(' ')) == "CONNECT" ? "CONNECT" : text);
+    return c == codes.end() ? 4 : c->second;
+}
+
+}  // namespace
+
+struct HayesModemEmulator::Impl {
+    mutable std::mutex mu;
+    mutable std::condition_variable cv;
+    LineEndpoint line;
+    std::mutex writeMu;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    bool running = false;
+
+    // Settings and records (under mu).
+    ControllerEmulator* controller = nullptr;
+    DialAnswer answer = DialAnswer::Connect;
+    int speed = 9600;
+    std::chrono::milliseconds guard{1000};
+    std::vector<std::string> commands;
+    std::string lastDialled;
+    int calls = 0;
+    int hangUps = 0;
+    bool online = false;   // a call is up
+
+    // Line thread only.
+    Mode mode = Mode::Command;
+    std::atomic<bool> echo{true};
+    std::atomic<bool> verbose{true};
+    std::atomic<bool> quiet{false};
+    std::map<int, int> sregs;
+    std::string lineBuf;
+    std::unique_ptr<ControllerLink> link;
+    Clock::time_point lastRx = Clock::now();
+    int plusCount = 0;
+    Clock::time_point plusTime;
+    std::atomic<bool> dropRequest{false};
+
+    void Write(const std::string& s) {
+        std::lock_guard<std::mutex> lock(writeMu);
+        line.WriteAll(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    }
+    void Result(const std::string& text) {
+        if (quiet) return;
+        Write(verbose ? "\r\n" + text + "\r\n" : std::to_string(NumericCode(text)) + "\r");
+    }
+    void ResetSettings() {
+        echo = true;
+        verbose = true;
+        quiet = false;
+        sregs.clear();
+    }
+    void SetOnline(bool on) {
+        std::lock_guard<std::mutex> lock(mu);
+        if (on) ++calls;
+        else if (online) ++hangUps;
+        online = on;
+        cv.notify_all();
+    }
+    void Connect() {
+        ControllerEmulator* target;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            target = controller;
+        }
+        if (!target) {
+            Result("NO CARRIER");
+            return;
+        }
+        link = target->OpenLink([this](const uint8_t* d, size_t n) {
+            std::lock_guard<std::mutex> lock(writeMu);
+            line.WriteAll(d, n);
+        });
+        SetOnline(true);
+        EnterDataMode();
+    }
+    // Data mode with the escape sequence reset, announced by CONNECT.
+    void EnterDataMode() {
+        mode = Mode::Online;
+        plusCount = 0;
+        lastRx = Clock::now();
+        int bps;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            bps = speed;
+        }
+        Result("CONNECT " + std::to_string(bps));
+    }
+    void HangUp() {
+        link.reset();
+        mode = Mode::Command;
+        SetOnline(false);
+    }
+    void Dial(const std::string& number) {
+        DialAnswer a;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            lastDialled = number;
+            a = answer;
+        }
+        if (link) {
+            Result("ERROR");   // already in a call
+            return;
+        }
+        switch (a) {
+            case DialAnswer::Connect: Connect(); break;
+            case DialAnswer::Busy: Result("BUSY"); break;
+            case DialAnswer::NoCarrier: Result("NO CARRIER"); break;
+            case DialAnswer::NoAnswer: Result("NO ANSWER"); break;
+            case DialAnswer::NoDialTone: Result("NO DIAL"); break;
+            case DialAnswer::Silent: break;
+        }
+    }
+    void RunCommandLine(const std::string& text);
+    void CommandByte(uint8_t b);
+    void OnlineBytes(const uint8_t* d, size_t n);
+    void CheckEscape();
+    void Loop();
+};
+
+void HayesModemEmulator::Impl::RunCommandLine(const std::string& text) {
+    HayesCommandLine cmd;
+    if (!ParseHayesCommandLine(text, cmd)) return;   // not an AT line: ignored
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        commands.push_back(text);
+        cv.notify_all();
+    }
+    for (const HayesCommand& c : cmd.commands) {
+        switch (c.kind) {
+            case HayesCommand::Echo: echo = c.value != 0; break;
+            case HayesCommand::Verbose: verbose = c.value != 0; break;
+            case HayesCommand::Quiet: quiet = c.value != 0; break;
+            case HayesCommand::Reset: ResetSettings(); break;
+            case HayesCommand::SetRegister:
+                sregs[c.reg] = c.value;
+                if (c.reg == 12) {
+                    std::lock_guard<std::mutex> lock(mu);
+                    guard = std::chrono::milliseconds(c.value * 20);
+                }
+                break;
+            case HayesCommand::QueryRegister:
+                Write("\r\n" + std::to_string(sregs.count(c.reg) ? sregs[c.reg] : 0) + "\r\n");
+                break;
+            case HayesCommand::HangUp:
+                if (c.value == 0 && link) HangUp();
+                break;
+            case HayesCommand::Dial: Dial(c.text); return;
+            case HayesCommand::Answer:
+                if (link) Result("ERROR");
+                else Connect();
+                return;
+            case HayesCommand::Online:
+                if (link) EnterDataMode();
+                else Result("NO CARRIER");
+                return;
+            case HayesCommand::Info: Write("\r\nHayes modem emulator\r\n"); break;
+            case HayesCommand::Ignored: break;
+            case HayesCommand::Error: Result("ERROR"); return;
+        }
+    }
+    Result("OK");
+}
+
+void HayesModemEmulator::Impl::CommandByte(uint8_t b) {
+    if (echo) Write(std::string(1, static_cast<char>(b)));
+    if (b == '\r') {
+        std::string text = lineBuf;
+        lineBuf.clear();
+        RunCommandLine(text);
+    } else if (b == '\n') {
+        // Line feeds after the carriage return carry nothing.
+    } else if (b == 8 || b == 127) {
+        if (!lineBuf.empty()) lineBuf.pop_back();
+    } else if (lineBuf.size() < 256) {
+        lineBuf += static_cast<char>(b);
+    }
+}
+
+void HayesModemEmulator::Impl::OnlineBytes(const uint8_t* d, size_t n) {
+    auto now = Clock::now();
+    std::chrono::milliseconds g;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        g = guard;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        // "+++" counts only after a guard time of silence; any other byte
+        // (or a fourth +) cancels it.
+        if (d[i] == '+' && plusCount < 3 && (plusCount > 0 || now - lastRx >= g)) {
+            if (++plusCount == 3) plusTime = now;
+        } else {
+            plusCount = 0;
+        }
+        lastRx = now;
+    }
+    // The bytes reach the far end as they are, escape characters included.
+    if (link) link->Receive(d, n);
+}
+
+void HayesModemEmulator::Impl::CheckEscape() {
+    if (mode != Mode::Online || plusCount != 3) return;
+    std::chrono::milliseconds g;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        g = guard;
+    }
+    if (Clock::now() - plusTime >= g) {
+        plusCount = 0;
+        mode = Mode::Escaped;
+        lineBuf.clear();
+        Result("OK");
+    }
+}
+
+void HayesModemEmulator::Impl::Loop() {
+    uint8_t buf[512];
+    while (!stop) {
+        long n = line.ReadSome(buf, sizeof buf, std::chrono::milliseconds(10));
+        if (n < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        if (dropRequest.exchange(false) && link) {
+            HangUp();
+            Result("NO CARRIER");
+        }
+        bool dsr = true;
+        if (link && line.ReadDsr(dsr) && !dsr) {
+            // DTR dropped by the computer: the call ends.
+            HangUp();
+            Result("NO CARRIER");
+        }
+        if (n > 0) {
+            if (mode == Mode::Online) OnlineBytes(buf, static_cast<size_t>(n));
+            else
+                for (long i = 0; i < n; ++i) CommandByte(buf[i]);
+        }
+        CheckEscape();
+    }
+    link.reset();
+}
+
+HayesModemEmulator::HayesModemEmulator() : m(std::make_unique<Impl>()) {}
+
+HayesModemEmulator::~HayesModemEmulator() { Stop(); }
+
+bool HayesModemEmulator::Start(const HayesModemOptions& options, std::string* error) {
+    if (IsRunning()) {
+        if (error) *error = "already running";
+        return false;
+    }
+    if (!m->line.Open(options.devicePath, options.baud, options.comNumber, options.portFolder, error))
+        return false;
+    m->stop = false;
+    m->mode = Mode::Command;
+    m->thread = std::thread([this] { m->Loop(); });
+    std::lock_guard<std::mutex> lock(m->mu);
+    m->running = true;
+    return true;
+}
+
+void HayesModemEmulator::Stop() {
+    m->stop = true;
+    m->line.Wake();
+    if (m->thread.joinable()) m->thread.join();
+    m->line.Close();
+    std::lock_guard<std::mutex> lock(m->mu);
+    m->running = false;
+    m->online = false;
+    m->cv.notify_all();
+}
+
+bool HayesModemEmulator::IsRunning() const {
+    std::lock_guard<std::mutex> lock(m->mu);
+    return m->running;
+}
+
+std::string HayesModemEmulator::TerminalPath() const { return m->line.PeerPath(); }
+std::string HayesModemEmulator::ComLinkPath() const { return m->line.ComLinkPath(); }
+int HayesModemEmulator::ComNumber() const { return m->line.ComNumber(); }
+
+void HayesModemEmulator::SetController(ControllerEmulator* controller) {
+    std::lock_guard<std::mutex> lock(m->mu);
+    m->controller = controller;
+}
+
+void HayesModemEmulator::SetDialAnswer(DialAnswer answer) {
+    std::lock_guard<std::mutex> lock(m->mu);
+    m->answer = answer;
+}
+
+void HayesModemEmulator::SetConnectSpeed(int bps) {
+    std::lock_guard<std::mutex> lock(m->mu);
+    m->speed = bps;
+}
+
+void HayesModemEmulator::SetGuardTime(std::chrono::milliseconds guard) {
+    std::lock_guard<std::mutex> lock(m->mu);
+    m->guard = guard;
+}
+
+std::vector<std::string> HayesModemEmulator::Commands() const {
+    std::lock_guard<std::mutex> lock(m->mu);
+    return m->commands;
+}
+
+void HayesModemEmulator::ClearCommands() {
+    std::lock_guard<std::mutex> lock(m->mu);
+    m->commands.clear();
+}
+
+bool HayesModemEmulator::WaitForCommands(size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m->mu);
+    return m->cv.wait_for(lock, timeout, [&] { return m->commands.size() >= count; });
+}
+
+bool HayesModemEmulator::IsOnline() const {
+    std::lock_guard<std::mutex> lock(m->mu);
+    return m->online;
+}
+
+bool HayesModemEmulator::WaitOnline(bool online, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m->mu);
+    return m->cv.wait_for(lock, timeout, [&] { return m->online == online; });
+}
+
+std::string HayesModemEmulator::LastDialled() const {
+    std::lock_guard<std::mutex> lock(m->mu);
+    return m->lastDialled;
+}
+
+int HayesModemEmulator::CallCount() const {
+    std::lock_guard<std::mutex> lock(m->mu);
+    return m->calls;
+}
+
+int HayesModemEmulator::HangUpCount() const {
+    std::lock_guard<std::mutex> lock(m->mu);
+    return m->hangUps;
+}
+
+void HayesModemEmulator::Ring() { m->Result("RING"); }
+
+void HayesModemEmulator::DropCarrier() {
+    m->dropRequest = true;
+    m->line.Wake();
+}
+
+}  // namespace emulators

@@ -1,0 +1,125 @@
+// The two programs as a person starts them: --help, a published COM link,
+// a request through it, and a clean end on SIGTERM.
+#include <gmock/gmock.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "LinePeer.h"
+
+using namespace emutest;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1;   // its standard output
+
+    Child(const std::string& program, const std::vector<std::string>& args) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string path = std::string(TARVIX_BIN_DIR) + "/" + program;
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv{const_cast<char*>(path.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fds[0];
+    }
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0) close(out);
+    }
+    // Standard output up to the first line end (or its end, or 5 s).
+    std::string Line(bool whole = false) {
+        std::string text;
+        char c;
+        while (true) {
+            pollfd p{out, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0 || read(out, &c, 1) != 1) break;
+            if (c == '\n' && !whole) break;
+            text += c;
+        }
+        return text;
+    }
+    int Wait(int signal = 0) {
+        if (signal) kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+bool Exists(const std::string& path) {
+    struct stat st{};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+TEST(EmulatorPrograms, HelpAndBadOptions) {
+    for (const char* program : {"controller-emulator", "modem-emulator"}) {
+        Child help(program, {"--help"});
+        EXPECT_THAT(help.Line(true), HasSubstr("Usage: "));
+        EXPECT_EQ(help.Wait(), 0) << program;
+        Child bad(program, {"--no-such-option"});
+        EXPECT_EQ(bad.Wait(), 2) << program;
+        Child model(program, {"--controller", "0:QM-999"});
+        EXPECT_EQ(model.Wait(), 1) << program;
+    }
+}
+
+TEST(EmulatorPrograms, ControllerEmulatorServesThroughItsComLink) {
+    std::string ports = TempFolder();
+    Child c("controller-emulator", {"--com", "3", "--port-dir", ports, "--print-path", "--freeze",
+                                    "--controller", "0:QM-850:WXYZ"});
+    std::string path = c.Line();
+    ASSERT_THAT(path, HasSubstr("/dev/"));
+    ASSERT_TRUE(Exists(ports + "/COM3"));
+    {
+        LinePeer peer(ports + "/COM3");
+        ASSERT_TRUE(peer.IsOpen());
+        peer.Write(Frame(0x81, 0, 95));
+        Bytes d = Data(peer.ReadFrame());
+        EXPECT_EQ(std::string(d.begin() + 1, d.begin() + 5), "WXYZ");
+        EXPECT_EQ(std::string(d.begin() + 5, d.begin() + 11), "QM-850");
+    }
+    EXPECT_EQ(c.Wait(SIGTERM), 0);
+    EXPECT_FALSE(Exists(ports + "/COM3")) << "the link goes with the program";
+    rmdir(ports.c_str());
+}
+
+TEST(EmulatorPrograms, ModemEmulatorDialsItsControllers) {
+    std::string ports = TempFolder();
+    Child m("modem-emulator", {"--com", "4", "--port-dir", ports, "--print-path", "--connect-speed", "4800"});
+    ASSERT_THAT(m.Line(), HasSubstr("/dev/"));
+    {
+        LinePeer peer(ports + "/COM4");
+        ASSERT_TRUE(peer.IsOpen());
+        peer.Write(std::string("ATE0\r"));
+        EXPECT_THAT(peer.ReadUntil("OK\r\n"), HasSubstr("OK"));
+        peer.Write(std::string("ATDT5551234\r"));
+        EXPECT_THAT(peer.ReadUntil("CONNECT 4800\r\n"), HasSubstr("CONNECT 4800"));
+        peer.Write(Frame(0x81, 0, 95));
+        Bytes d = Data(peer.ReadFrame());
+        ASSERT_GE(d.size(), 11u);
+        EXPECT_EQ(std::string(d.begin() + 1, d.begin() + 5), "ABCD");
+    }
+    EXPECT_EQ(m.Wait(SIGINT), 0);
+    EXPECT_FALSE(Exists(ports + "/COM4"));
+    rmdir(ports.c_str());
+}
+
+}  // namespace
