@@ -1,0 +1,31 @@
+#pragma once
+// The serial port of the GSM modem: opened from a one-line specification,
+// set up for the AT dialogue (raw bytes, DTR raised, no handshake unless
+// asked for, reads that never wait).
+#include <cstddef>
+#include <cstdint>
+
+#include "CommDcb.h"
+
+namespace cellgate {
+
+struct sSerPort {
+    int handle = -1;
+    int isOpen = 0;
+    CommDcb commDCB;
+    char deviceName[84] = {};
+};
+
+// 1 when the port is open and set up, 0 otherwise. Setup failures show
+// their message boxes. The specification is cut at "/leave" and "/rts" in a
+// copy of its own, so that a later reopen keeps the options.
+int SERCOM_OpenPort(const char* specification, sSerPort* port);
+void SERCOM_Write(sSerPort* port, size_t length, const void* bytes);
+// 1 when it closed an open port.
+int SERCOM_ClosePort(sSerPort* port);
+
+// One byte if one is waiting; never waits.
+bool SERCOM_ReadByte(sSerPort* port, uint8_t& byte);
+void SERCOM_SetBreak(sSerPort* port, bool on);
+
+}  // namespace cellgate

@@ -1,0 +1,275 @@
+// The message queue on its own: ring behaviour, the file's exact bytes,
+// damaged files, and a writer killed in the middle of saving.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "FifoClass.h"
+#include "TestSupport.h"
+#include "platform/Files.h"
+
+using namespace cellgate;
+
+namespace {
+
+std::string Record(int id) {
+    std::string r(kQueueRecordSize, '\0');
+    const std::string number = "+3584000" + std::to_string(id);
+    const std::string text = "message " + std::to_string(id);
+    std::memcpy(&r[0], number.data(), number.size());
+    std::memcpy(&r[20], text.data(), text.size());
+    return r;
+}
+
+int IdOf(const std::vector<uint8_t>& data) {
+    const std::string text(reinterpret_cast<const char*>(data.data()) + 20);
+    return std::stoi(text.substr(8));
+}
+
+std::string Bytes(std::initializer_list<uint32_t> words) {
+    std::string s;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((w >> (8 * i)) & 0xFF));
+    return s;
+}
+
+// Empties the queue from the head, returning the ids in order.
+std::vector<int> Drain(FifoClass& q) {
+    std::vector<int> ids;
+    std::vector<uint8_t> data;
+    uint32_t length = 0;
+    while (q.Peek(data, length) == FIFO_OK) {
+        ids.push_back(IdOf(data));
+        q.DeleteLast();
+    }
+    return ids;
+}
+
+class FifoTest : public ::testing::Test {
+protected:
+    cellgate_test::PrivateFolder folder;
+    FifoClass queue;   // the fixed name "SMSModem.ffo" in the current folder
+
+    void Push(int id) { ASSERT_EQ(queue.Push(Record(id).data()), FIFO_OK); }
+    void PeekDelete() {
+        std::vector<uint8_t> data;
+        uint32_t length = 0;
+        ASSERT_EQ(queue.Peek(data, length), FIFO_OK);
+        ASSERT_EQ(queue.DeleteLast(), FIFO_OK);
+    }
+    std::string File() {
+        std::string bytes;
+        platform::ReadWholeFile(kQueueFileName, bytes);
+        return bytes;
+    }
+};
+
+}  // namespace
+
+TEST_F(FifoTest, ThirtyOneFitAndTheThirtySecondDropsTheOldest) {
+    ASSERT_EQ(queue.Init(32), FIFO_OK);
+    for (int i = 1; i <= 31; ++i) Push(i);
+    EXPECT_EQ(queue.Count(), 31);
+    EXPECT_EQ(queue.Push(Record(32).data()), FIFO_OVERWRITTEN);
+    EXPECT_EQ(queue.Count(), 31);
+    const std::vector<int> ids = Drain(queue);
+    ASSERT_EQ(ids.size(), 31u);
+    EXPECT_EQ(ids.front(), 2);
+    EXPECT_EQ(ids.back(), 32);
+}
+
+TEST_F(FifoTest, PeekLeavesTheHeadAndDeleteNeedsAPeek) {
+    ASSERT_EQ(queue.Init(32), FIFO_OK);
+    std::vector<uint8_t> data{1, 2, 3};
+    uint32_t length = 7;
+    EXPECT_EQ(queue.Peek(data, length), FIFO_EMPTY);
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(length, 0u);
+
+    Push(1);
+    Push(2);
+    EXPECT_EQ(queue.DeleteLast(), FIFO_OK);   // no Peek before it: nothing goes
+    EXPECT_EQ(queue.Count(), 2);
+    for (int twice = 0; twice < 2; ++twice) {
+        ASSERT_EQ(queue.Peek(data, length), FIFO_OK);
+        EXPECT_EQ(IdOf(data), 1);
+        EXPECT_EQ(length, kQueueRecordSize);
+    }
+    EXPECT_EQ(queue.DeleteLast(), FIFO_OK);
+    EXPECT_EQ(queue.DeleteLast(), FIFO_OK);   // the peeked record went once
+    EXPECT_EQ(queue.Count(), 1);
+}
+
+TEST_F(FifoTest, APushThatDropsThePeekedHeadLeavesDeleteNothingToDo) {
+    ASSERT_EQ(queue.Init(4), FIFO_OK);
+    Push(1);
+    Push(2);
+    Push(3);
+    std::vector<uint8_t> data;
+    uint32_t length = 0;
+    ASSERT_EQ(queue.Peek(data, length), FIFO_OK);
+    EXPECT_EQ(queue.Push(Record(4).data()), FIFO_OVERWRITTEN);
+    EXPECT_EQ(queue.LastRead(), -1);
+    queue.DeleteLast();
+    EXPECT_EQ(Drain(queue), (std::vector<int>{2, 3, 4}));
+}
+
+TEST_F(FifoTest, WithoutASlotTableOnlySaveAndClearSucceed) {
+    std::vector<uint8_t> data;
+    uint32_t length = 0;
+    EXPECT_EQ(queue.Push(Record(1).data()), FIFO_NOT_READY);
+    EXPECT_EQ(queue.Peek(data, length), FIFO_NOT_READY);
+    EXPECT_EQ(queue.Count(), FIFO_NOT_READY);
+    EXPECT_EQ(queue.DeleteLast(), FIFO_NOT_READY);
+    EXPECT_EQ(queue.SaveToFile(), FIFO_OK);
+    EXPECT_FALSE(platform::FileExists(kQueueFileName));
+    EXPECT_EQ(queue.Clear(), FIFO_OK);
+}
+
+TEST_F(FifoTest, AnEmptyQueueAtFiveSavesExactlyItsHeader) {
+    ASSERT_EQ(queue.Init(32), FIFO_OK);
+    for (int i = 0; i < 5; ++i) {
+        Push(i);
+        PeekDelete();
+    }
+    ASSERT_EQ(queue.SaveToFile(), FIFO_OK);
+    EXPECT_EQ(File(), Bytes({32, 5, 5, 0xFFFFFFFFu, 41}));
+}
+
+TEST_F(FifoTest, AWrappedQueueIsSavedInSlotOrderAndLoadsBackInQueueOrder) {
+    ASSERT_EQ(queue.Init(32), FIFO_OK);
+    for (int i = 0; i < 30; ++i) {
+        Push(i);
+        PeekDelete();
+    }
+    for (int id = 100; id < 104; ++id) Push(id);   // slots 30, 31, 0, 1
+    ASSERT_EQ(queue.WriteIndex(), 2u);
+    ASSERT_EQ(queue.SaveToFile(), FIFO_OK);
+
+    std::string expected = Bytes({32, 30, 2, 0xFFFFFFFFu, 63});
+    for (auto [slot, id] : {std::pair{0u, 102}, {1u, 103}, {30u, 100}, {31u, 101}})
+        expected += Bytes({slot, kQueueRecordSize}) + Record(id);
+    EXPECT_EQ(File(), expected);
+
+    FifoClass loaded;
+    ASSERT_EQ(loaded.LoadFromFile(), FIFO_OK);
+    EXPECT_EQ(loaded.ReadIndex(), 30u);
+    EXPECT_EQ(loaded.Count(), 4);
+    EXPECT_EQ(Drain(loaded), (std::vector<int>{100, 101, 102, 103}));
+}
+
+TEST_F(FifoTest, AMissingFileIsReportedAndCreatesNothing) {
+    EXPECT_EQ(queue.LoadFromFile(), FIFO_OPEN_FAILED);
+    EXPECT_FALSE(platform::FileExists(kQueueFileName));
+}
+
+struct DamagedFile {
+    const char* what;
+    std::string bytes;
+    int32_t result;
+    bool fileStays;
+};
+
+void PrintTo(const DamagedFile& file, std::ostream* out) { *out << file.what; }
+
+class DamagedFileTest : public FifoTest, public ::testing::WithParamInterface<DamagedFile> {};
+
+TEST_P(DamagedFileTest, IsRefusedAndLeavesNoQueue) {
+    ASSERT_TRUE(platform::WriteFileAtomic(kQueueFileName, GetParam().bytes));
+    EXPECT_EQ(queue.LoadFromFile(), GetParam().result);
+    EXPECT_EQ(platform::FileExists(kQueueFileName), GetParam().fileStays);
+    if (GetParam().result != FIFO_BAD_HEADER) {
+        EXPECT_EQ(queue.Count(), FIFO_NOT_READY);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFileTest,
+    ::testing::Values(
+        DamagedFile{"WriteIndexAtCapacity", Bytes({32, 0, 32, 0xFFFFFFFFu, 63}), FIFO_BAD_HEADER, false},
+        DamagedFile{"ChecksumOffByOne", Bytes({32, 5, 5, 0xFFFFFFFFu, 42}), FIFO_BAD_HEADER, false},
+        DamagedFile{"ShorterThanHeader", Bytes({32, 5, 5, 0xFFFFFFFFu}), FIFO_BAD_HEADER, false},
+        DamagedFile{"SameSlotTwice",
+                    Bytes({32, 0, 2, 0xFFFFFFFFu, 33}) + Bytes({0, kQueueRecordSize}) + Record(1) +
+                        Bytes({0, kQueueRecordSize}) + Record(2),
+                    FIFO_BAD_RECORD, true},
+        DamagedFile{"SlotBeyondCapacity",
+                    Bytes({32, 0, 1, 0xFFFFFFFFu, 32}) + Bytes({40, kQueueRecordSize}) + Record(1),
+                    FIFO_BAD_RECORD, true},
+        DamagedFile{"BillionsOfSlots", Bytes({0x7FFFFFFFu, 0, 0, 0xFFFFFFFFu, 0x7FFFFFFEu}), FIFO_NO_MEMORY, true},
+        DamagedFile{"RecordCutShort",
+                    Bytes({32, 0, 1, 0xFFFFFFFFu, 32}) + Bytes({0, kQueueRecordSize}) + Record(1).substr(0, 100),
+                    FIFO_BAD_RECORD, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A writer that pushes and removes messages, saving after each change, is
+// killed at random moments. The file must always load, holding every
+// message whose save had returned, give or take the one change in flight.
+TEST_F(FifoTest, AKilledWriterNeverLeavesABrokenFileOrLosesAnAcceptedMessage) {
+    // Operation k: three pushes, then one removal of the head, over and over.
+    auto opIsPush = [](int k) { return k % 4 != 3; };
+    auto pushId = [](int k) { return 3 * (k / 4) + k % 4; };
+    auto apply = [&](std::deque<int>& model, int k) {
+        if (opIsPush(k)) {
+            if (model.size() == 31) model.pop_front();
+            model.push_back(pushId(k));
+        } else if (!model.empty()) {
+            model.pop_front();
+        }
+    };
+    std::mt19937 random(12345);
+    for (int round = 0; round < 20; ++round) {
+        std::remove(kQueueFileName);
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            FifoClass q;
+            q.Init(32);
+            q.SaveToFile();
+            for (int k = 0;; ++k) {
+                if (opIsPush(k)) {
+                    q.Push(Record(pushId(k)).data());
+                } else {
+                    std::vector<uint8_t> data;
+                    uint32_t length = 0;
+                    q.Peek(data, length);
+                    q.DeleteLast();
+                }
+                if (q.SaveToFile() != FIFO_OK) ::_exit(3);
+                if (::write(pipeFds[1], &k, sizeof k) != sizeof k) ::_exit(4);
+            }
+        }
+        ::close(pipeFds[1]);
+        // Let it run a random while (after its first report), then kill it.
+        int k = -1;
+        ASSERT_EQ(::read(pipeFds[0], &k, sizeof k), static_cast<ssize_t>(sizeof k));
+        ::usleep(std::uniform_int_distribution<int>(0, 20000)(random));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself";
+        int reported = 1;
+        while (::read(pipeFds[0], &k, sizeof k) == static_cast<ssize_t>(sizeof k)) ++reported;
+        ::close(pipeFds[0]);
+
+        std::deque<int> accepted;
+        for (int op = 0; op < reported; ++op) apply(accepted, op);
+        std::deque<int> inFlight = accepted;
+        apply(inFlight, reported);
+
+        FifoClass loaded;
+        ASSERT_EQ(loaded.LoadFromFile(), FIFO_OK) << "round " << round;
+        const std::vector<int> ids = Drain(loaded);
+        const std::vector<int> a(accepted.begin(), accepted.end()), b(inFlight.begin(), inFlight.end());
+        EXPECT_TRUE(ids == a || ids == b) << "round " << round << " after " << reported << " saves";
+    }
+}

@@ -1,0 +1,356 @@
+// The modem interface end to end: the three exported functions against the
+// GSM modem emulator on a pseudo-terminal, on a clock that runs ten times
+// faster than real time (and jumps where hours must pass).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "Cellgate.h"
+#include "CellgateClock.h"
+#include "TestSupport.h"
+#include "emulators/GsmModemEmulator.h"
+#include "platform/Files.h"
+
+using emulators::GsmModemEmulator;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kSpec = "COM7: baud=9600 data=8 parity=N stop=1";
+constexpr auto kWait = 30s;   // real time; every wait ends far sooner when all is well
+
+struct Event {
+    int code;
+    sGsmMessage message;
+    platform::Clock::Steady at;   // on the port's clock
+};
+
+struct EventLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Event> events;
+};
+EventLog g_Log;
+platform::Clock* g_EventClock = nullptr;
+
+int OnEvent(sGsmPort*, int event, void* data, int length) {
+    Event e{event, {}, g_EventClock->SteadyNow()};
+    if (data && length == static_cast<int>(sizeof(sGsmMessage))) std::memcpy(&e.message, data, sizeof e.message);
+    std::lock_guard<std::mutex> lock(g_Log.mutex);
+    g_Log.events.push_back(e);
+    g_Log.changed.notify_all();
+    return 0;
+}
+
+sGsmMessage Message(const char* number, const char* latin1Text) {
+    sGsmMessage m{};
+    std::strncpy(m.number, number, sizeof m.number - 1);
+    std::strncpy(m.text, latin1Text, sizeof m.text - 1);
+    return m;
+}
+
+class PortTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_EventClock = &clock; }
+    void TearDown() override {
+        if (port) GSM_PortStop(port);
+        if (modem) modem->Stop();
+    }
+
+    void StartModem(const std::string& simPin, bool split = false) {
+        GsmModemEmulator::Options options;
+        options.simPin = simPin;
+        options.clock = &clock;
+        modem = std::make_unique<GsmModemEmulator>(options);
+        modem->SetSplitBytes(split);
+        std::string error;
+        ASSERT_TRUE(modem->Start(&error)) << error;
+        ASSERT_TRUE(modem->PublishComLink(7, &error)) << error;
+    }
+    void StartPort(const char* pin, const char* sca, int type = GSM_MODEM_SIEMENS_M20, const char* prefix = nullptr) {
+        port = cellgate::PortStartWithClock(kSpec, type, 0, prefix, OnEvent, pin, sca, clock);
+        ASSERT_NE(port, nullptr);
+    }
+    void StopPort() {
+        GSM_PortStop(port);
+        port = nullptr;
+    }
+
+    size_t Mark() {
+        std::lock_guard<std::mutex> lock(g_Log.mutex);
+        return g_Log.events.size();
+    }
+    std::vector<Event> Events(size_t from = 0) {
+        std::lock_guard<std::mutex> lock(g_Log.mutex);
+        return {g_Log.events.begin() + static_cast<long>(std::min(from, g_Log.events.size())), g_Log.events.end()};
+    }
+    std::vector<int> Codes(size_t from = 0) {
+        std::vector<int> codes;
+        for (const Event& e : Events(from)) codes.push_back(e.code);
+        return codes;
+    }
+    // Waits until the code has come `times` times since `from`.
+    bool WaitFor(int code, size_t from = 0, int times = 1) {
+        std::unique_lock<std::mutex> lock(g_Log.mutex);
+        return g_Log.changed.wait_for(lock, kWait, [&] {
+            int n = 0;
+            for (size_t i = from; i < g_Log.events.size(); ++i) n += g_Log.events[i].code == code;
+            return n >= times;
+        });
+    }
+    void StartReady(const std::string& simPin = "") {
+        StartModem(simPin);
+        StartPort(nullptr, nullptr);
+        ASSERT_TRUE(WaitFor(GSM_EVENT_READY));
+    }
+
+    cellgate_test::PrivateFolder folder;
+    cellgate_test::FastClock clock{10};
+    std::unique_ptr<GsmModemEmulator> modem;
+    sGsmPort* port = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PortTest, StartsOnTheSystemClockThroughTheExportedFunction) {
+    StartModem("");
+    port = GSM_PortStart(kSpec, GSM_MODEM_ERICSSON_GM12, 0, nullptr, OnEvent, nullptr, nullptr);
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_READY));
+    StopPort();
+    EXPECT_EQ(Codes(), (std::vector<int>{1, 2, 3, 4, 5, 10}));
+    EXPECT_EQ(modem->Cnmi(), "0,0,0,0");   // the modem passes nothing on after the stop
+}
+
+TEST_F(PortTest, DefaultPinAndServiceCentreComeFromTheSettings) {
+    StartReady("6385");
+    EXPECT_EQ(Codes(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(modem->PinEntries(), 1);
+
+    const size_t mark = Mark();
+    const sGsmMessage m = Message("+358401234567", "Hyv\xE4\xE4 p\xE4iv\xE4\xE4_");
+    EXPECT_EQ(GSM_SendMessage(nullptr, &m), 0);   // the handle is not needed
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENT, mark));
+    EXPECT_EQ(Codes(mark), (std::vector<int>{7, 8}));
+    const auto sent = modem->Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, "+358401234567");
+    EXPECT_EQ(sent[0].text, "Hyvää päivää_");
+    EXPECT_EQ(sent[0].sca, "+358405202000");
+    // The event carries the message as sent: GSM alphabet positions.
+    EXPECT_STREQ(Events(mark)[1].message.text, "Hyv\x7B\x7B p\x7Biv\x7B\x7B\x11");
+}
+
+TEST_F(PortTest, AGivenPinServiceCentreAndPrefixAreUsed) {
+    StartModem("1234");
+    StartPort("1234", "+358401111111", GSM_MODEM_SIEMENS_M20, "Re: ");
+    ASSERT_TRUE(WaitFor(GSM_EVENT_READY));
+    const sGsmMessage m = Message("+35850999", "ok");
+    GSM_SendMessage(port, &m);
+    ASSERT_TRUE(modem->WaitForSent(1, kWait));
+    EXPECT_EQ(modem->Sent()[0].sca, "+358401111111");
+    EXPECT_EQ(modem->Sent()[0].text, "Re: ok");
+}
+
+// Only the first modem type, after a PIN went in, settles for a minute.
+TEST_F(PortTest, TheSettleTimeAfterThePinDependsOnTheModemType) {
+    for (int type : {GSM_MODEM_FALCOM_A2, GSM_MODEM_SIEMENS_M20}) {
+        StartModem("1234");
+        const size_t mark = Mark();
+        StartPort("1234", nullptr, type);
+        ASSERT_TRUE(WaitFor(GSM_EVENT_READY, mark));
+        StopPort();
+        modem->Stop();
+        platform::Clock::Steady simReady{}, ready{};
+        for (const Event& e : Events(mark)) {
+            if (e.code == GSM_EVENT_SIM_READY) simReady = e.at;
+            if (e.code == GSM_EVENT_READY) ready = e.at;
+        }
+        const auto settled = ready - simReady;
+        if (type == GSM_MODEM_FALCOM_A2) {
+            EXPECT_GE(settled, 60s);
+        } else {
+            EXPECT_GE(settled, 6s);
+            EXPECT_LT(settled, 60s);
+        }
+    }
+}
+
+TEST_F(PortTest, ASimWithoutPinGetsNone) {
+    StartModem("");
+    StartPort("9999", nullptr);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_READY));
+    EXPECT_EQ(Codes(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(modem->PinEntries(), 0);
+}
+
+TEST_F(PortTest, IncomingMessagesArriveInLatin1AlsoInsideAnotherAnswer) {
+    StartReady();
+    modem->InjectIncoming("+358401234567", "Hei ÅåÄäÖö_");
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SMS_RECEIVED));
+    const Event first = Events().back();
+    EXPECT_STREQ(first.message.number, "+358401234567");
+    EXPECT_STREQ(first.message.text, "Hei \xC5\xE5\xC4\xE4\xD6\xF6_");
+
+    // One that comes in the middle of the send dialogue, saying OK (once the
+    // start's unread list has been answered).
+    ASSERT_TRUE(modem->WaitForCommand("AT+CMGL=\"REC UNREAD\"", kWait));
+    const size_t mark = Mark();
+    modem->InjectIncoming("+358409999", "Is it OK", GsmModemEmulator::Delivery::InsideNextAnswer);
+    const sGsmMessage m = Message("+35840111", "reply");
+    GSM_SendMessage(port, &m);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENT, mark));
+    EXPECT_EQ(Codes(mark), (std::vector<int>{7, 6, 8}));
+    EXPECT_STREQ(Events(mark)[1].message.text, "Is it OK");
+    EXPECT_EQ(modem->Sent().size(), 1u);
+}
+
+struct FailureCase {
+    const char* what;
+    int failures;
+    std::vector<int> codes;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.what; }
+
+class SendFailureTest : public PortTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SendFailureTest, IsRetriedAfterAFreshInitialisation) {
+    StartReady();
+    modem->FailNextSends(GetParam().failures);
+    const size_t mark = Mark();
+    const sGsmMessage m = Message("+358401234567", "try");
+    GSM_SendMessage(port, &m);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENT, mark));
+    EXPECT_EQ(Codes(mark), GetParam().codes);
+    EXPECT_EQ(modem->Sent().size(), 1u);
+    for (const Event& e : Events(mark)) {
+        if (e.code != GSM_EVENT_SEND_FAILED) continue;
+        EXPECT_STREQ(e.message.number, "+358401234567");
+        EXPECT_STREQ(e.message.text, "try");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SendFailureTest,
+    ::testing::Values(FailureCase{"Once", 1, {7, 1, 3, 4, 5, 7, 8}},
+                      FailureCase{"Twice", 2, {7, 1, 3, 4, 5, 7, 9, 1, 3, 4, 5, 7, 8}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct FaultCase {
+    const char* what;
+    bool split;
+    std::chrono::milliseconds slowOk;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
+
+class ModemFaultTest : public PortTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ModemFaultTest, StillStartsAndSends) {
+    StartModem("", GetParam().split);
+    StartPort(nullptr, nullptr);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_READY));
+    modem->DelayNextSendOk(GetParam().slowOk);
+    const size_t mark = Mark();
+    const sGsmMessage m = Message("+358401234567", "slow or split");
+    GSM_SendMessage(port, &m);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENT, mark));
+    EXPECT_EQ(Codes(mark), (std::vector<int>{7, 8}));
+    EXPECT_EQ(modem->Sent().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ModemFaultTest,
+    ::testing::Values(FaultCase{"AnswersInSingleBytes", true, 0ms},
+                      // Past the 10 s wait for OK: the second Ctrl-Z's wait takes it.
+                      FaultCase{"OkAfterTwelveSeconds", false, 12s}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(PortTest, AStopWithAMessageLoadedKeepsItAndTheQueueForTheNextStart) {
+    StartReady();
+    modem->SetSilent(true);
+    const size_t mark = Mark();
+    for (const char* text : {"first", "second", "third"}) {
+        const sGsmMessage m = Message("+358401234567", text);
+        GSM_SendMessage(port, &m);
+    }
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENDING, mark));
+    ASSERT_TRUE(WaitFor(GSM_EVENT_INIT, mark));   // the failed send made it start again
+    StopPort();
+    const std::vector<int> codes = Codes(mark);
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(std::vector<int>(codes.end() - 2, codes.end()), (std::vector<int>{9, 10}));
+    EXPECT_TRUE(platform::FileExists("SMSModem.ffo"));
+
+    modem->SetSilent(false);
+    const size_t again = Mark();
+    StartPort(nullptr, nullptr);
+    ASSERT_TRUE(modem->WaitForSent(3, kWait));
+    std::vector<std::string> texts;
+    for (const auto& s : modem->Sent()) texts.push_back(s.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "second", "third"}));
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENT, again, 3));
+}
+
+TEST_F(PortTest, TwoIdleHoursResetTheModem) {
+    StartReady();
+    const sGsmMessage m = Message("+358401234567", "last activity");
+    GSM_SendMessage(port, &m);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENT));
+    const size_t mark = Mark();
+    clock.Jump(2h + 1s);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_READY, mark));
+    EXPECT_EQ(Codes(mark), (std::vector<int>{1, 2, 3, 4, 5}));   // closed and opened again
+}
+
+TEST_F(PortTest, ARefusedPinIsSentOnlyOnce) {
+    StartModem("1111");
+    StartPort("2222", nullptr);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_INIT, 0, 3));
+    EXPECT_EQ(modem->PinEntries(), 1);
+    EXPECT_EQ(modem->Sim(), emulators::SimState::PinRequired);   // two tries left on the SIM
+    const std::vector<int> codes = Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), GSM_EVENT_SIM_READY), 0);
+}
+
+TEST_F(PortTest, AMessageQueuedWhileTheModemIsUnpluggedGoesOutOnceItIsBack) {
+    StartModem("");
+    modem->Unplug();
+    StartPort(nullptr, nullptr);
+    const sGsmMessage m = Message("+358401234567", "later");
+    GSM_SendMessage(port, &m);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_INIT, 0, 2));
+    const std::vector<int> before = Codes();
+    EXPECT_EQ(std::count(before.begin(), before.end(), GSM_EVENT_MODEM_FOUND), 0);
+    const size_t mark = Mark();
+    modem->PlugIn();
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENT, mark));
+    std::vector<int> after = Codes(mark);
+    after.erase(std::remove(after.begin(), after.end(), GSM_EVENT_INIT), after.end());
+    EXPECT_EQ(after, (std::vector<int>{3, 4, 5, 7, 8}));
+    EXPECT_EQ(modem->Sent().size(), 1u);
+}
+
+TEST_F(PortTest, AMessageWithoutNumberLeavesTheQueueWithOneFailure) {
+    StartReady();
+    const size_t mark = Mark();
+    const sGsmMessage nowhere = Message("", "nowhere");
+    const sGsmMessage somewhere = Message("+358401234567", "somewhere");
+    GSM_SendMessage(port, &nowhere);
+    GSM_SendMessage(port, &somewhere);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENT, mark));
+    EXPECT_EQ(Codes(mark), (std::vector<int>{9, 7, 8}));
+    EXPECT_STREQ(Events(mark)[0].message.text, "nowhere");
+    ASSERT_EQ(modem->Sent().size(), 1u);
+    EXPECT_EQ(modem->Sent()[0].text, "somewhere");
+    StopPort();
+    std::string file;
+    ASSERT_TRUE(platform::ReadWholeFile("SMSModem.ffo", file));
+    EXPECT_EQ(file.size(), 20u);   // nothing left in it
+}
