@@ -1,0 +1,169 @@
+// Reading a point: the byte range of a device variable as a signed
+// big-endian number, masked and divided.
+#include <cmath>
+
+#include "SioFixture.h"
+#include "platform/DateTime.h"
+
+namespace siotest {
+namespace {
+
+constexpr int kVariable = 40;
+
+class ReadPointTest : public SioTest {
+protected:
+    // A point of the plug-in's own class, made as the description file makes it.
+    std::unique_ptr<CMeasurePoint> MakePoint(std::vector<CPointElement::Attribute> attributes) {
+        const CPointElement element(std::move(attributes));
+        return std::unique_ptr<CMeasurePoint>(m_Connection->CreateMeasurePoint(&element));
+    }
+    std::unique_ptr<CMeasurePoint> MakePoint(int start, int end, int mask = 0, double divisor = 1.0) {
+        auto point = MakePoint({{"nvIndex", std::to_string(kVariable)},
+                                {"dataStartIndex", std::to_string(start)},
+                                {"dataEndIndex", std::to_string(end)}});
+        point->SetMask(mask);
+        point->SetDivisor(divisor);
+        return point;
+    }
+    size_t RequestsFor(int variable) const {
+        size_t n = 0;
+        for (const auto& r : m_Emulator.Requests()) n += r.variable == variable;
+        return n;
+    }
+};
+
+TEST_F(ReadPointTest, PointReadsWhereItsElementSays) {
+    EXPECT_EQ(m_Connection->CreateMeasurePoint(nullptr), nullptr);
+    m_Emulator.SetVariable(0, kVariable, {0x00, 0x00, 0x00, 0x01, 0x02});
+    m_Emulator.SetVariable(0, 0, {0x05, 0x06});
+    Open();
+    TMeasData sample;
+    auto full = MakePoint({{"nvIndex", "0x28"}, {"dataStartIndex", "3"}, {"dataEndIndex", "4"}});
+    ASSERT_TRUE(m_Connection->ReadMeasurePoint(full.get(), &sample));
+    EXPECT_EQ(sample.value, 0x0102);
+
+    // Empty or absent attributes are 0: the first byte of variable 0.
+    auto empty = MakePoint({{"nvIndex", ""}});
+    ASSERT_TRUE(m_Connection->ReadMeasurePoint(empty.get(), &sample));
+    EXPECT_EQ(sample.value, 5.0);
+    EXPECT_FALSE(empty->IsDigital());
+    empty->SetMask(2);
+    EXPECT_TRUE(empty->IsDigital());
+}
+
+TEST_F(ReadPointTest, DecodesTheByteRange) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> reply;
+        int start, end, mask;
+        double divisor;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"two bytes, negative", {0x00, 0x00, 0xFF, 0x38}, 2, 3, 0, 10, true, -20.0},
+        {"two bytes, positive", {0x01, 0x2C}, 0, 1, 0, 10, true, 30.0},
+        {"reply one byte short", {0x00, 0x00, 0xFF}, 2, 3, 0, 10, false, 0},
+        {"one byte 0x80", {0x80}, 0, 0, 0, 1, true, -128.0},
+        {"one byte 0x7F", {0x7F}, 0, 0, 0, 1, true, 127.0},
+        {"four bytes", {0x80, 0x00, 0x00, 0x00}, 0, 3, 0, 1, true, -2147483648.0},
+        {"five bytes keep the last four", {0x12, 0x80, 0x00, 0x00, 0x01}, 0, 4, 0, 1, true, -2147483647.0},
+        {"start after end: the byte at start", {0x00, 0x05, 0xFE}, 2, 1, 0, 1, true, -2.0},
+        {"start outside the reply", {0x00, 0x05, 0xFE}, 3, 1, 0, 1, false, 0},
+        {"mask 4, raw 12: on", {0x0C}, 0, 0, 4, 1, true, 10.0},
+        {"mask 4, raw 8: off", {0x08}, 0, 0, 4, 1, true, 0.0},
+        {"mask on a negative number", {0xFF, 0xFC}, 0, 1, 0x8000, 2, true, 5.0},
+        {"divisor 0", {0x00, 0x05}, 0, 1, 0, 0, false, 0},
+        {"divisor 0, value 0", {0x00, 0x00}, 0, 1, 0, 0, false, 0},
+        {"divisor 0, digital", {0x01}, 0, 0, 1, 0, false, 0},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Emulator.SetVariable(0, kVariable, c.reply);
+        auto point = MakePoint(c.start, c.end, c.mask, c.divisor);
+        TMeasData sample;
+        const double before = platform::Now();
+        EXPECT_EQ(m_Connection->ReadMeasurePoint(point.get(), &sample), c.ok);
+        EXPECT_EQ(sample.error, !c.ok);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(sample.value, c.value);
+            EXPECT_GE(sample.time, before);
+        }
+        EXPECT_TRUE(std::isfinite(sample.value));
+    }
+}
+
+TEST_F(ReadPointTest, PointOfAnotherDeviceAddressesItsVariable) {
+    emulators::ControllerSpec spec;
+    spec.address = 2;
+    std::string error;
+    ASSERT_TRUE(m_Emulator.AddController(spec, &error)) << error;
+    m_Emulator.SetVariable(0, kVariable, {0x00, 0x01});
+    m_Emulator.SetVariable(2, kVariable, {0x00, 0x02});
+    Open();
+    auto point = MakePoint(0, 1);
+    point->SetParentDeviceID(2);
+    TMeasData sample;
+    ASSERT_TRUE(m_Connection->ReadMeasurePoint(point.get(), &sample));
+    EXPECT_EQ(sample.value, 2.0);
+}
+
+TEST_F(ReadPointTest, OneFailedRequestIsRetriedOnce) {
+    m_Emulator.SetVariable(0, kVariable, {0x00, 0x07});
+    Open();
+    auto point = MakePoint(0, 1);
+
+    emulators::LineFaults once;
+    once.errorBit = true;
+    once.remaining = 1;
+    m_Emulator.SetControllerFaults(0, once);
+    m_Emulator.ClearRequests();
+    TMeasData sample;
+    EXPECT_TRUE(m_Connection->ReadMeasurePoint(point.get(), &sample));
+    EXPECT_FALSE(sample.error);
+    EXPECT_EQ(sample.value, 7.0);
+    EXPECT_EQ(RequestsFor(kVariable), 2u);
+
+    emulators::LineFaults always;
+    always.errorBit = true;
+    m_Emulator.SetControllerFaults(0, always);
+    m_Emulator.ClearRequests();
+    sample = TMeasData{};
+    EXPECT_FALSE(m_Connection->ReadMeasurePoint(point.get(), &sample));
+    EXPECT_TRUE(sample.error);
+    EXPECT_EQ(RequestsFor(kVariable), 2u);   // at most two requests a read
+}
+
+TEST_F(ReadPointTest, ClosedLineMarksTheSampleWithoutTraffic) {
+    m_Emulator.SetVariable(0, kVariable, {0x00, 0x07});
+    auto point = MakePoint(0, 1);
+    TMeasData sample;
+    EXPECT_FALSE(m_Connection->ReadMeasurePoint(point.get(), &sample));
+    EXPECT_TRUE(sample.error);
+
+    // A point of another plug-in's class cannot be read either.
+    Open();
+    CMeasurePoint foreign;
+    sample = TMeasData{};
+    EXPECT_FALSE(m_Connection->ReadMeasurePoint(&foreign, &sample));
+    EXPECT_TRUE(sample.error);
+    EXPECT_EQ(RequestsFor(kVariable), 0u);
+}
+
+TEST_F(ReadPointTest, PollingReadsEveryPollingPoint) {
+    m_Emulator.SetVariable(0, kVariable, {0x00, 0x07, 0x01});
+    Open();
+    auto a = MakePoint(0, 1);
+    auto b = MakePoint(1, 2);
+    m_Connection->AddPollingPoint(a.get());
+    m_Connection->AddPollingPoint(b.get());
+    TMeasDataList values;
+    EXPECT_TRUE(m_Connection->GetPollingPointsValues(&values));
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0]->value, 7.0);
+    EXPECT_EQ(values[1]->value, 0x0701);
+    m_Connection->GetPollingPoints()->clear();   // the points are the test's
+}
+
+}  // namespace
+}  // namespace siotest
