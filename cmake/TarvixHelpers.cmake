@@ -33,3 +33,15 @@ function(tarvix_add_bench)
   target_compile_definitions(${B_NAME} PRIVATE
     TARVIX_BIN_DIR="${TARVIX_BIN_DIR}" TARVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, in
+# name order (tests/ and bench/ keep one subfolder per module).
+function(tarvix_add_module_subfolders)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
