@@ -1,0 +1,239 @@
+#pragma once
+// The viewer's main window: start-up with the choice of the connection
+// plug-in, the connection server's start, the connection's open and close,
+// the SMS simulator's start and close, the INI file, and shut-down.
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseOnlineConnection.h"
+#include "CommandLine.h"
+#include "Settings.h"
+
+class COnlineManager;
+class QCheckBox;
+class QCloseEvent;
+class QCPGraph;
+class QCustomPlot;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+class TClientConnection;
+class TFormOnlineConnectionSelector;
+class TCollection;
+class TPointLists;
+class TTrendSeries;
+
+// Where the window finds its pieces; tests give their own.
+struct TViewerOptions {
+    std::string programFolder;      // plug-ins, Portrelay, Textbench, target INI files
+    std::string programPath;        // the INI file is this path with ".ini"
+    std::vector<std::string> args;  // args[0] is the program's path
+    std::string simulatorWindowClass = "TApplication";
+    std::string simulatorWindowTitle = "SMS Simulaattori";
+    // Shows the selection dialog modally; returns its QDialog result.
+    std::function<int(TFormOnlineConnectionSelector&)> runSelector;
+
+    // The running program's folder, path and command line.
+    static TViewerOptions FromProcess(int argc, char** argv);
+};
+
+constexpr int SERVER_START_DELAY_MS = 2000;
+constexpr int MAX_CONNECTION_PLUGINS = 20;
+constexpr const char* kConnectionPluginMask = "*_Connection.so";
+constexpr const char* kServerProgram = "Portrelay";
+constexpr const char* kSimulatorProgram = "Textbench";
+// The simulator answers a close request once its window has closed; this
+// only keeps a simulator that never answers from holding the viewer forever.
+constexpr int SIMULATOR_CLOSE_TIMEOUT_MS = 30000;
+
+class TMainTrendiForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainTrendiForm(TViewerOptions options, QWidget* parent = nullptr);
+    ~TMainTrendiForm() override;
+
+    // The start-up after construction (the OnCreate of the window).
+    void FormCreate();
+    // The close handling; runs once, however the window is closed.
+    void FormClose();
+    // Start-up asked the application to end.
+    bool TerminateRequested() const { return m_TerminateRequested; }
+
+    void LoadSettings();
+    void SaveSettings();
+    void SaveAllSettings();
+
+    // Event callbacks given to the connection object.
+    void HandleConnectionStateChanged(EConnectionState state);
+    void HandleDevicesChanged();
+    void HandleTargetChanged(const std::string& target);
+    // The polling worker's values of one poll.
+    void HandleOnlineMeasValues(int, TMeasDataList* values);
+
+    const TSettings& Settings() const { return m_Settings; }
+    const std::string& IniPath() const { return m_IniPath; }
+    const std::string& PluginIniPath() const { return m_PluginIniPath; }
+    const std::string& TargetName() const { return m_TargetName; }
+    const std::string& StartFile() const { return m_StartFile; }
+    const std::string& ServerHost() const { return m_ServerHost; }
+    int ServerPort() const { return m_ServerPort; }
+    int MaxPointsPerPen() const { return m_MaxPointsPerPen; }
+    bool AutoStartPending() const { return m_AutoStartPending; }
+    CBaseOnlineConnection* Connection() const { return m_Connection; }
+    TClientConnection* ClientConnection() const { return m_ClientConnection; }
+    COnlineManager* OnlineManager() const { return m_OnlineManager; }
+    const std::vector<QCPGraph*>& Series() const { return m_Series; }
+    TMeasPointList* Points() const { return m_Points; }
+    // The chart's series and sample intake, the point lists, collection.
+    TTrendSeries& Trend() const { return *m_Trend; }
+    TPointLists& PointLists() const { return *m_PointLists; }
+    TCollection& Collection() const { return *m_Collection; }
+    QString BottomAxisFormat() const { return m_BottomAxisFormat; }
+    int ChartBackColor() const { return m_ChartBackColor; }
+
+    // Controls, named as their Qt object names.
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* OpenBtn = nullptr;
+    QToolButton* EndLogDrawingBtn = nullptr;
+    QToolButton* PrintConfBtn = nullptr;
+    QToolButton* KopioiBtn = nullptr;
+    QToolButton* SpeedButtonShowRightPanel = nullptr;
+    QToolButton* SpeedButtonShowBottomPanel = nullptr;
+    QToolButton* SpeedButtonCursor = nullptr;
+    QToolButton* StartSMSButton = nullptr;
+    QToolButton* StartDrawingButton = nullptr;
+    QCustomPlot* Chart = nullptr;
+    QWidget* Panel3 = nullptr;
+    QWidget* Panel4 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet4 = nullptr;
+    QTreeWidget* ListViewPollingPoints = nullptr;
+    QTreeWidget* ListViewCursorValues = nullptr;
+    QSpinBox* PollInterval = nullptr;
+    QLabel* LabelLoggingPeriod = nullptr;
+    QCheckBox* CheckBoxSaveToFile = nullptr;
+    QCheckBox* CheckBoxSaveAutomAsBitmap = nullptr;
+    QPushButton* ButtonOpenConnection = nullptr;
+    QPushButton* ConnectionSettings = nullptr;
+    QCheckBox* CheckBox_Hour = nullptr;
+    QCheckBox* CheckBox_Min = nullptr;
+    QCheckBox* CheckBox_Sec = nullptr;
+    QCheckBox* CheckBox_Day = nullptr;
+    QCheckBox* CheckBox_Month = nullptr;
+    QCheckBox* CheckBox_Year = nullptr;
+    QSpinBox* CSpinEdit_TimeWindow = nullptr;
+    QSpinBox* CSpinEdit_XStep = nullptr;
+    QRadioButton* RadioButton_XAuto = nullptr;
+    QRadioButton* RadioButton_XMan = nullptr;
+    QSpinBox* CSpinEdit_MinY = nullptr;
+    QSpinBox* CSpinEdit_MaxY = nullptr;
+    QSpinBox* CSpinEdit_YStep = nullptr;
+    QRadioButton* RadioButton_YAuto = nullptr;
+    QRadioButton* RadioButton_YMan = nullptr;
+    QSpinBox* CSpinEdit_ZoomIn = nullptr;
+    QSpinBox* CSpinEdit_ZoomOut = nullptr;
+    QAction* Avaajapiirrloki1 = nullptr;
+    QAction* TulostaMainMenu = nullptr;
+    QAction* SuljeMainMenu = nullptr;
+    QAction* KuvaajanTyhjentaminenMainMenu = nullptr;
+    QAction* KopioiMainMenu = nullptr;
+    QAction* Asetukset1 = nullptr;
+    QAction* NaytaPiirtoAsetuksetIkkunaMainMenu = nullptr;
+    QAction* NaytaYleisAsetuksetIkkunaMainMenu = nullptr;
+    QAction* TietojaOhjelmastaMainMenu = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanels[6] = {};
+
+public slots:
+    void ButtonOpenConnectionClick();
+    void BitBtnSmsSimuClick();
+    void ConnectionSettingsClick();
+    void SuljeMainMenuClick();
+    void BitBtn_CloseClick();
+    void TietojaOhjelmastaMainMenuClick();
+    void PollIntervalChange();
+    void BitBtnStartDrawingClick();
+    void KuvaajanTyhjentaminenMainMenuClick();
+    void CheckBox_XAxisChange();
+    void CSpinEdit_MinYChange();
+    void RadioButton_YAutoClick();
+    void NaytaPiirtoAsetuksetIkkunaMainMenuClick();
+    void NaytaYleisAsetuksetIkkunaMainMenuClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BuildMenus();
+    void BuildToolBar();
+    QWidget* BuildBottomPanel();
+    QWidget* BuildRightPanel();
+    void BuildStatusBar();
+    void BuildTrendParts();
+    void RefillPointLists();
+    void CreateSeries(int count);
+    void SetSeriesPoints(bool shown);
+    void TogglePanel(bool& shown, QAction* menuItem, QToolButton* button, QWidget* panel);
+    void SetChartBackColor(int color);
+    void SetBottomAxisRange(double minDays, double maxDays);
+    void SetStatusText(int panel, const QString& text);
+    void UpdateAnswerPanels();
+
+    void LoadConnectionPlugin();
+    bool AskConnectionChoice(const std::vector<CBaseOnlineConnection*>& candidates, int* chosen);
+    void ConnectServer();
+    bool StartLocalServer();
+    bool OpenConnectionThroughWorker();
+    void CloseConnectionThroughWorker();
+    void CloseSimulatorWindow();
+
+    TViewerOptions m_Options;
+    CBaseOnlineConnection* m_Connection = nullptr;
+    void* m_PluginModule = nullptr;
+    COnlineManager* m_OnlineManager = nullptr;
+    TClientConnection* m_ClientConnection = nullptr;
+    std::string m_ServerHost;
+    int m_ServerPort = 0;
+    std::string m_IniPath;
+    std::string m_PluginIniPath;
+    std::string m_TargetName;
+    std::string m_StartFile;
+    bool m_AutoStartPending = false;
+    TSettings m_Settings;
+    TCommandLine m_CommandLine;
+    int m_MaxPointsPerPen = 0;
+    TMeasPointList* m_Points = nullptr;
+    TDeviceList* m_DeviceList = nullptr;
+    std::vector<QCPGraph*> m_Series;
+    int m_ChartBackColor = 0;
+    QString m_BottomAxisFormat;
+    bool m_LeftAxisAutomatic = false;
+    bool m_RightPanelShown = true;
+    bool m_BottomPanelShown = true;
+    bool m_ShowHint = false;            // the application's hints
+    QAction* m_StartSMSAction = nullptr;   // shows and hides StartSMSButton on the tool bar
+    bool m_TerminateRequested = false;
+    bool m_Closed = false;
+    std::unique_ptr<TTrendSeries> m_Trend;
+    std::unique_ptr<TPointLists> m_PointLists;
+    std::unique_ptr<TCollection> m_Collection;
+};
+
+// The Tag of a control (a dynamic property; 0 when unset).
+int Tag(const QObject* control);
+void SetTag(QObject* control, int tag);

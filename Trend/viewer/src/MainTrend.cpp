@@ -1,0 +1,55 @@
+// The main window's chart series, point lists and collection: the parts
+// are built with the window and its handlers forward to them.
+#include "Main.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QLabel>
+#include <QToolButton>
+
+#include "Collection.h"
+#include "PointLists.h"
+#include "TrendSeries.h"
+
+void TMainTrendiForm::BuildTrendParts() {
+    const TTrendLinks links{Chart,        m_Series,         m_Points,          m_DeviceList,
+                            m_Connection, m_OnlineManager,  m_MaxPointsPerPen, StartDrawingButton};
+    m_Trend = std::make_unique<TTrendSeries>(links);
+    m_Trend->SetAnswerPanels(StatusPanels[2], StatusPanels[3]);
+    m_PointLists = std::make_unique<TPointLists>(
+        links, *m_Trend, TPointListWidgets{TabSheet1, ListViewPollingPoints, ListViewCursorValues, TabSheet2});
+    TCollectionControls controls{StartDrawingButton, CheckBoxSaveToFile, CheckBoxSaveAutomAsBitmap, PollInterval,
+                                 LabelLoggingPeriod, ButtonOpenConnection,
+                                 {ConnectionSettings, OpenBtn, ButtonOpenConnection},
+                                 {Asetukset1, Avaajapiirrloki1}};
+    TCollectionHooks hooks{[this] { ButtonOpenConnectionClick(); }, [this] { SaveAllSettings(); }, {}};
+    m_Collection = std::make_unique<TCollection>(links, m_Settings, m_AutoStartPending, *m_Trend, *m_PointLists,
+                                                 std::move(controls), std::move(hooks));
+
+    connect(StartDrawingButton, &QToolButton::clicked, this, &TMainTrendiForm::BitBtnStartDrawingClick);
+    connect(KuvaajanTyhjentaminenMainMenu, &QAction::triggered, this,
+            &TMainTrendiForm::KuvaajanTyhjentaminenMainMenuClick);
+}
+
+void TMainTrendiForm::HandleOnlineMeasValues(int n, TMeasDataList* values) { m_Trend->HandleOnlineMeasValues(n, values); }
+
+void TMainTrendiForm::UpdateAnswerPanels() { m_Trend->ShowAnswerCounters(); }
+
+void TMainTrendiForm::PollIntervalChange() { m_Collection->PollIntervalChange(); }
+
+void TMainTrendiForm::BitBtnStartDrawingClick() { m_Collection->BitBtnStartDrawingClick(); }
+
+void TMainTrendiForm::KuvaajanTyhjentaminenMainMenuClick() { m_Trend->KuvaajanTyhjentaminenMainMenuClick(); }
+
+void TMainTrendiForm::CreateSeries(int count) {
+    for (int i = 0; i < count; ++i) m_Trend->AppendSeries();
+}
+
+void TMainTrendiForm::SetSeriesPoints(bool shown) { m_Trend->SetMarkersShown(shown); }
+
+void TMainTrendiForm::RefillPointLists() {
+    m_PointLists->FillDeviceCombo();
+    if (m_Points) m_PointLists->RebuildPollingPoints();
+}

@@ -1,0 +1,403 @@
+#include "PointLists.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "COnlineManager.h"
+#include "TrendSeries.h"
+#include "platform/MessageBox.h"
+#include "qcustomplot.h"
+
+namespace {
+
+QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// "%4.1f" with a point as the separator, whatever the locale.
+QString OffsetText(const CMeasurePoint* point) {
+    return QString::asprintf("%4.1f", const_cast<CMeasurePoint*>(point)->GetDrawingSettings()->shiftFactor);
+}
+
+void MakeBlackList(QTreeWidget* list) {
+    QPalette p = list->palette();
+    p.setColor(QPalette::Base, Qt::black);
+    list->setPalette(p);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+// Rows of a list, new or the existing one at i.
+QTreeWidgetItem* Row(QTreeWidget* list, int i, bool refreshOnly) {
+    if (refreshOnly) return list->topLevelItem(i);
+    return new QTreeWidgetItem(list);
+}
+
+// Presses in the cursor values list select the polling row at the same height.
+class PressForwarder : public QObject {
+public:
+    PressForwarder(QObject* parent, std::function<void(QPoint, bool)> onPress)
+        : QObject(parent), m_OnPress(std::move(onPress)) {}
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            m_OnPress(static_cast<QMouseEvent*>(e)->position().toPoint(), e->type() == QEvent::MouseButtonDblClick);
+        return false;
+    }
+private:
+    std::function<void(QPoint, bool)> m_OnPress;
+};
+
+}  // namespace
+
+TPointLists::TPointLists(TTrendLinks links, TTrendSeries& trend, TPointListWidgets widgets)
+    : m_Links(links), m_Trend(trend) {
+    ListViewPollingPoints = widgets.pollingList;
+    ListViewCursorValues = widgets.cursorValuesList;
+    BuildControls(widgets.tabSheet1, widgets.measureComboParent);
+    WireEvents();
+}
+
+void TPointLists::BuildControls(QWidget* tab, QWidget* measureComboParent) {
+    auto* layout = qobject_cast<QVBoxLayout*>(tab->layout());
+    if (!layout) layout = new QVBoxLayout(tab);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(U("Laite:"), tab), 0, 0);
+    ComboBoxDevices = new QComboBox(tab);
+    ComboBoxDevices->setObjectName("ComboBoxDevices");
+    grid->addWidget(ComboBoxDevices, 0, 1);
+    FindDevicesButton = new QPushButton(U("Laitteet"), tab);
+    FindDevicesButton->setObjectName("FindDevicesButton");
+    grid->addWidget(FindDevicesButton, 0, 2);
+    grid->addWidget(new QLabel(U("Ryhmä:"), tab), 1, 0);
+    ComboBoxGroups = new QComboBox(tab);
+    ComboBoxGroups->setObjectName("ComboBoxGroups");
+    grid->addWidget(ComboBoxGroups, 1, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    ListView_MeasPoints = new QTreeWidget(tab);
+    ListView_MeasPoints->setObjectName("ListView_MeasPoints");
+    ListView_MeasPoints->setHeaderLabels({U("Mittaus"), U("Yks"), U("Siirto")});
+    ListView_MeasPoints->setColumnWidth(0, 160);
+    ListView_MeasPoints->setColumnWidth(1, 30);
+    ListView_MeasPoints->setRootIsDecorated(false);
+    ListView_MeasPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView_MeasPoints->setCursor(Qt::PointingHandCursor);
+
+    auto* buttons = new QHBoxLayout;
+    AddToPollingButton = new QPushButton(U("Lisää kerättäviin"), tab);
+    AddToPollingButton->setObjectName("AddToPollingButton");
+    AddToPollingButton->setEnabled(false);
+    RemoveFromPollingButton = new QPushButton(U("Poista kerättävistä"), tab);
+    RemoveFromPollingButton->setObjectName("RemoveFromPollingButton");
+    RemoveFromPollingButton->setEnabled(false);
+    buttons->addWidget(AddToPollingButton);
+    buttons->addWidget(RemoveFromPollingButton);
+
+    // Above the polling list and its label.
+    layout->insertLayout(0, grid);
+    layout->insertWidget(1, ListView_MeasPoints, 1);
+    layout->insertLayout(2, buttons);
+
+    for (QTreeWidget* list : {ListView_MeasPoints, ListViewPollingPoints, ListViewCursorValues}) MakeBlackList(list);
+
+    if (measureComboParent) {
+        ComboBox_Measure = new QComboBox(measureComboParent);
+        ComboBox_Measure->setObjectName("ComboBox_Measure");
+        ComboBox_Measure->setProperty("Tag", 0);
+        auto* l = qobject_cast<QBoxLayout*>(measureComboParent->layout());
+        if (!l) l = new QVBoxLayout(measureComboParent);
+        l->insertWidget(0, ComboBox_Measure);
+    }
+
+    PopupMenu1 = new QMenu(tab);
+    PopupMenu1->setObjectName("PopupMenu1");
+    Ominaisuudet1 = PopupMenu1->addAction(U("Ominaisuudet"));
+    Ominaisuudet1->setObjectName("Ominaisuudet1");
+}
+
+void TPointLists::WireEvents() {
+    QObject::connect(ComboBoxDevices, &QComboBox::currentIndexChanged, [this] { ComboBoxDevicesChange(); });
+    QObject::connect(ComboBoxGroups, &QComboBox::currentIndexChanged, [this] { ComboBoxGroupsChange(); });
+    QObject::connect(FindDevicesButton, &QPushButton::clicked, [this] { FindDevicesButtonClick(); });
+    QObject::connect(AddToPollingButton, &QPushButton::clicked, [this] { AddToPollingButtonClick(); });
+    QObject::connect(RemoveFromPollingButton, &QPushButton::clicked, [this] { RemoveFromPollingButtonClick(); });
+
+    QObject::connect(ListView_MeasPoints, &QTreeWidget::itemSelectionChanged,
+                     [this] { ListView_MeasPointsSelectItem(SelectedRow(ListView_MeasPoints) >= 0); });
+    QObject::connect(ListViewPollingPoints, &QTreeWidget::itemSelectionChanged,
+                     [this] { ListViewPollingPointsSelectItem(SelectedRow(ListViewPollingPoints) >= 0); });
+    QObject::connect(ListView_MeasPoints, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem* item) {
+        if (!item) return;
+        item->setSelected(true);
+        AddToPollingButtonClick();
+    });
+    QObject::connect(ListViewPollingPoints, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem* item) {
+        if (!item) return;
+        item->setSelected(true);
+        if (m_Properties) m_Properties();
+    });
+    // The cursor values rows stand for the same points as the polling rows.
+    ListViewCursorValues->viewport()->installEventFilter(
+        new PressForwarder(ListViewCursorValues, [this](QPoint pos, bool) {
+            if (QTreeWidgetItem* item = ListViewCursorValues->itemAt(10, pos.y()))
+                SelectPollingRow(ListViewCursorValues->indexOfTopLevelItem(item));
+        }));
+
+    // The check boxes take effect at once, however they were changed.
+    QObject::connect(ListViewPollingPoints, &QTreeWidget::itemChanged, [this] { ListView_MeasPointsClick(); });
+    for (QTreeWidget* list : {ListView_MeasPoints, ListViewPollingPoints, ListViewCursorValues}) {
+        QObject::connect(list, &QTreeWidget::itemClicked, [this] { ListView_MeasPointsClick(); });
+    }
+    for (QTreeWidget* list : {ListView_MeasPoints, ListViewPollingPoints}) {
+        QObject::connect(list, &QWidget::customContextMenuRequested, [this, list](QPoint pos) {
+            // The menu's one item opens the point's properties; without a
+            // properties dialog there is nothing to offer.
+            if (!m_Properties) return;
+            PopupMenu1Popup();
+            PopupMenu1->popup(list->viewport()->mapToGlobal(pos));
+        });
+    }
+    QObject::connect(Ominaisuudet1, &QAction::triggered, [this] {
+        if (m_Properties) m_Properties();
+    });
+}
+
+int TPointLists::SelectedRow(QTreeWidget* list) const {
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
+}
+
+void TPointLists::SelectPollingRow(int row) {
+    if (QTreeWidgetItem* item = ListViewPollingPoints->topLevelItem(row)) {
+        ListViewPollingPoints->setCurrentItem(item);
+        item->setSelected(true);
+    }
+}
+
+std::string TPointLists::DeviceLabel(CMeasurePoint* point) const {
+    const std::string logName = point->GetLogDeviceName();
+    if (logName.empty() && m_Links.connection) {
+        if (CDevice* d = m_Links.connection->GetDevice(point->GetParentDeviceID()))
+            return d->GetName() + "(" + d->GetDeviceTypeStr() + ")";
+    }
+    return logName;
+}
+
+void TPointLists::FillDeviceCombo() {
+    {
+        const QSignalBlocker block(ComboBoxDevices);
+        ComboBoxDevices->clear();
+        if (!m_Links.deviceList) return;
+        for (CDevice* d : *m_Links.deviceList) ComboBoxDevices->addItem(U(d->GetName() + "(" + d->GetDeviceTypeStr() + ")"));
+        if (ComboBoxDevices->count() > 0) ComboBoxDevices->setCurrentIndex(0);
+    }
+    ComboBoxDevicesChange();
+}
+
+void TPointLists::ComboBoxDevicesChange() {
+    const int i = ComboBoxDevices->currentIndex();
+    m_CurrentDevice = (m_Links.deviceList && i >= 0 && i < static_cast<int>(m_Links.deviceList->size()))
+                          ? (*m_Links.deviceList)[i]
+                          : nullptr;
+    FillGroupCombo();
+}
+
+void TPointLists::FillGroupCombo() {
+    {
+        const QSignalBlocker block(ComboBoxGroups);
+        ComboBoxGroups->clear();
+        m_GroupList.clear();
+        if (m_CurrentDevice) {
+            m_CurrentDevice->GetDrawingGroups(&m_GroupList);
+            for (TDrawingGroup* g : m_GroupList) ComboBoxGroups->addItem(U(g->name));
+            if (!m_GroupList.empty()) ComboBoxGroups->setCurrentIndex(0);
+        }
+    }
+    ComboBoxGroupsChange();
+}
+
+void TPointLists::ComboBoxGroupsChange() {
+    const int i = ComboBoxGroups->currentIndex();
+    m_CurrentGroup = (i >= 0 && i < static_cast<int>(m_GroupList.size())) ? m_GroupList[i] : nullptr;
+    FillMeasPointList(false);
+}
+
+void TPointLists::FillMeasPointList(bool refreshOnly) {
+    if (!m_CurrentDevice || !m_CurrentGroup) {
+        ListView_MeasPoints->clear();
+        return;
+    }
+    if (!refreshOnly) {
+        ListView_MeasPoints->clear();
+        m_GroupPoints.clear();
+        m_CurrentDevice->GetMeasPoints(&m_GroupPoints, m_CurrentGroup->id);
+    }
+    for (int i = 0; i < static_cast<int>(m_GroupPoints.size()); ++i) {
+        QTreeWidgetItem* row = Row(ListView_MeasPoints, i, refreshOnly);
+        if (!row) break;
+        CMeasurePoint* p = m_GroupPoints[i];
+        row->setText(0, U(p->GetName()));
+        row->setText(1, U(p->GetUnit()));
+        row->setText(2, OffsetText(p));
+        for (int c = 0; c < 3; ++c) row->setForeground(c, Qt::white);
+    }
+}
+
+void TPointLists::FillPollingList(bool refreshOnly) {
+    if (!m_Links.points) return;
+    const QSignalBlocker block(ListViewPollingPoints);
+    if (!refreshOnly) ListViewPollingPoints->clear();
+    TMeasPointList& points = *m_Links.points;
+    for (int i = 0; i < static_cast<int>(points.size()); ++i) {
+        CMeasurePoint* p = points[i];
+        TDrawingSettings* ds = p->GetDrawingSettings();
+        if (!refreshOnly) ds->indexInLog = i;
+        QTreeWidgetItem* row = Row(ListViewPollingPoints, i, refreshOnly);
+        if (!row) break;
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setText(0, U(DeviceLabel(p)));
+        row->setText(1, U(p->GetName()));
+        row->setText(2, U(p->GetUnit()));
+        row->setText(3, OffsetText(p));
+        row->setCheckState(0, ds->hidden ? Qt::Unchecked : Qt::Checked);
+        for (int c = 0; c < 4; ++c) row->setForeground(c, FromTColor(ds->penColor));
+    }
+}
+
+void TPointLists::FillCursorValueList() {
+    if (!m_Links.points) return;
+    ListViewCursorValues->clear();
+    for (CMeasurePoint* p : *m_Links.points) {
+        auto* row = new QTreeWidgetItem(ListViewCursorValues);
+        row->setText(0, U(p->GetLogDeviceName() + " " + p->GetName()));
+        for (int c = 0; c < 2; ++c) row->setForeground(c, FromTColor(p->GetDrawingSettings()->penColor));
+    }
+}
+
+void TPointLists::FillMeasureCombo() {
+    if (!m_Links.points || !ComboBox_Measure) return;
+    ComboBox_Measure->clear();
+    for (CMeasurePoint* p : *m_Links.points) ComboBox_Measure->addItem(U(p->GetName()));
+    ComboBox_Measure->setCurrentIndex(ComboBox_Measure->property("Tag").toInt());
+}
+
+void TPointLists::RebuildPollingPoints() {
+    ListViewPollingPoints->clear();
+    if (!m_Links.points) return;
+    for (CMeasurePoint* p : *m_Links.points) SetupPollingPoint(p);
+}
+
+bool TPointLists::SetupPollingPoint(CMeasurePoint* point) {
+    if (!point || !m_Links.points) return false;
+    TMeasPointList& points = *m_Links.points;
+    while (m_Links.series.size() < points.size()) m_Trend.AppendSeries();
+
+    // The lowest index no drawn point holds; the series above guarantee one.
+    TDrawingSettings* ds = point->GetDrawingSettings();
+    ds->seriesIndex = -1;
+    for (int candidate = 0; candidate < static_cast<int>(m_Links.series.size()); ++candidate) {
+        const bool taken = std::any_of(points.begin(), points.end(), [&](CMeasurePoint* p) {
+            return p->GetDrawingSettings()->seriesIndex == candidate;
+        });
+        if (!taken) {
+            ds->seriesIndex = candidate;
+            break;
+        }
+    }
+    // Colour 0 means none: the series index picks a default.
+    if (ds->penColor == 0) ds->penColor = DefaultPenColor(ds->seriesIndex);
+    point->SetPollint(true);
+    point->SetCursorIndexOffset(m_Trend.SampleCounter());
+
+    FillPollingList(false);
+    FillMeasureCombo();
+    FillCursorValueList();
+    return true;
+}
+
+void TPointLists::FindDevicesButtonClick() {
+    if (m_Links.connection) m_Links.connection->ConnectAndFindDevices();
+}
+
+void TPointLists::AddToPollingButtonClick() {
+    const int row = SelectedRow(ListView_MeasPoints);
+    if (IsCollecting(m_Links) || row < 0 || row >= static_cast<int>(m_GroupPoints.size())) return;
+    if (!m_Links.points || !m_Links.connection) return;
+    if (m_Links.series.size() == m_Links.points->size()) {
+        platform::ShowMessage("Kerättäviä mittauksia maksimimäärä!");
+        return;
+    }
+    CMeasurePoint* point = m_GroupPoints[row];
+    // One point has one series: a second entry would draw both into it.
+    if (std::find(m_Links.points->begin(), m_Links.points->end(), point) != m_Links.points->end()) return;
+    m_PollingListChanged = true;
+    m_Links.connection->AddPollingPoint(point);
+    SetupPollingPoint(point);
+    point->GetDrawingSettings()->changeFlags |= DS_POLLING_CHANGED;
+}
+
+void TPointLists::RemoveFromPollingButtonClick() {
+    const int row = SelectedRow(ListViewPollingPoints);
+    if (IsCollecting(m_Links) || row < 0 || !m_Links.points || row >= static_cast<int>(m_Links.points->size()))
+        return;
+    m_PollingListChanged = true;
+    TMeasPointList& points = *m_Links.points;
+    CMeasurePoint* point = points[row];
+    point->SetPollint(false);
+    point->GetDrawingSettings()->changeFlags |= DS_POLLING_CHANGED;
+    const int s = point->GetDrawingSettings()->seriesIndex;
+    if (s >= 0 && s < static_cast<int>(m_Links.series.size())) {
+        m_Links.series[s]->data()->clear();
+        m_Links.chart->replot(QCustomPlot::rpQueuedReplot);
+    }
+    points.erase(points.begin() + row);
+
+    FillPollingList(false);
+    FillMeasureCombo();
+    FillCursorValueList();
+    if (ListViewPollingPoints->topLevelItemCount() == 0) m_Trend.ResetCursorIndexMap();
+}
+
+void TPointLists::ListView_MeasPointsSelectItem(bool selected) {
+    if (IsCollecting(m_Links)) return;
+    AddToPollingButton->setEnabled(selected && !m_Trend.LogViewMode());
+}
+
+void TPointLists::ListViewPollingPointsSelectItem(bool selected) {
+    if (IsCollecting(m_Links)) return;
+    RemoveFromPollingButton->setEnabled(selected && !m_Trend.LogViewMode());
+}
+
+void TPointLists::ListView_MeasPointsClick() {
+    if (!m_Links.points) return;
+    TMeasPointList& points = *m_Links.points;
+    bool changed = false;
+    for (int i = 0; i < static_cast<int>(points.size()); ++i) {
+        QTreeWidgetItem* row = ListViewPollingPoints->topLevelItem(i);
+        if (!row) break;
+        TDrawingSettings* ds = points[i]->GetDrawingSettings();
+        const bool ticked = row->checkState(0) == Qt::Checked;
+        if (ticked != ds->hidden) continue;
+        ds->hidden = !ticked;
+        if (ds->seriesIndex >= 0 && ds->seriesIndex < static_cast<int>(m_Links.series.size()))
+            m_Links.series[ds->seriesIndex]->setVisible(!ds->hidden);
+        changed = true;
+    }
+    if (changed) m_Links.chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TPointLists::PopupMenu1Popup() {
+    Ominaisuudet1->setEnabled(!(m_Links.onlineManager && m_Links.onlineManager->IsPolling()));
+}

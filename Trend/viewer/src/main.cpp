@@ -1,0 +1,32 @@
+// Plotwatch, the trend viewer.
+#include <QApplication>
+
+#include <exception>
+
+#include "Main.h"
+#include "platform/MessageBox.h"
+#include "platform/QtMessageHook.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8("Tarvix Trend"));
+    platform::InstallQtMessageHook();
+    try {
+        TMainTrendiForm window(TViewerOptions::FromProcess(argc, argv));
+        window.FormCreate();
+        window.show();
+        // A start-up that asked to end shows the window once and leaves;
+        // the destructor still frees everything in its order.
+        if (window.TerminateRequested()) {
+            QApplication::processEvents();
+            return 0;
+        }
+        app.exec();
+    } catch (const std::exception& e) {
+        platform::MessageRequest r;
+        r.text = e.what();
+        r.icon = platform::MsgIcon::Error;
+        platform::ShowMessageBox(r);
+    }
+    return 0;
+}

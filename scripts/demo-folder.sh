@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Prepares a demo program folder for the trend viewer and prints the command
+# that starts it collecting at once.
+#
+#   scripts/demo-folder.sh BIN_DIR TARGET_DIR [COM_NUMBER]
+#
+# BIN_DIR is a build's bin folder (programs, libraries, plug-in, xml/).
+# TARGET_DIR gets links to them, a copy of Plotwatch (it finds its plug-ins,
+# INI file and folders beside its real path), the plug-in's INI file with
+# "ComPort" set (default 1), a drawing-settings file with some points of the
+# controller at device address 0 polled, and the viewer's INI file logging
+# to demo.otr in TARGET_DIR. The poll interval stays the viewer's default.
+# A controller (or the emulator) must answer on that COM port: the port
+# folder is $TARVIX_PORT_DIR, as for every program of the system.
+set -euo pipefail
+
+if [[ $# -lt 2 || $# -gt 3 ]]; then
+    echo "usage: $0 BIN_DIR TARGET_DIR [COM_NUMBER]" >&2
+    exit 2
+fi
+bin=$(cd "$1" && pwd)
+mkdir -p "$2"
+target=$(cd "$2" && pwd)
+com=${3:-1}
+if ! [[ $com =~ ^[0-9]+$ ]] || (( com < 1 || com > 255 )); then
+    echo "COM_NUMBER must be 1 to 255, not '$com'" >&2
+    exit 2
+fi
+for needed in Plotwatch Portrelay Sio_Connection.so xml; do
+    if [[ ! -e $bin/$needed ]]; then
+        echo "$bin has no $needed: build first" >&2
+        exit 1
+    fi
+done
+
+# Links to everything but the viewer itself and the folders it writes to.
+for path in "$bin"/*; do
+    name=$(basename "$path")
+    case $name in
+        Plotwatch|targets|*.ini) continue ;;
+    esac
+    ln -sfn "$path" "$target/$name"
+done
+cp -f "$bin/Plotwatch" "$target/Plotwatch"
+
+cat > "$target/Tarvix RS232.ini" <<INI
+[SioConnection]
+ComPort=$com
+INI
+
+# Outdoor, supply and return water, and the supply set-point of the
+# controller's first two drawing groups.
+mkdir -p "$target/targets"
+cat > "$target/targets/RS-232.stn" <<'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<TrendDrawingSettings>
+  <MeasPoints>
+    <MeasPointSetting id="1" groupId="1" deviceIndex="0" differenceArea="0" penWidth="2" shiftFactor="0" poll="1" penStyle="0" indexInLog="0"/>
+    <MeasPointSetting id="2" groupId="1" deviceIndex="0" differenceArea="0" penWidth="2" shiftFactor="0" poll="1" penStyle="0" indexInLog="1"/>
+    <MeasPointSetting id="3" groupId="1" deviceIndex="0" differenceArea="0" penWidth="1" shiftFactor="0" poll="1" penStyle="0" indexInLog="2"/>
+    <MeasPointSetting id="1" groupId="2" deviceIndex="0" differenceArea="0" penWidth="1" shiftFactor="0" poll="1" penStyle="1" indexInLog="3"/>
+  </MeasPoints>
+</TrendDrawingSettings>
+XML
+
+cat > "$target/Plotwatch.ini" <<INI
+[Drawing]
+SaveToFile=1
+SavingFile=$target/demo.otr
+INI
+
+port_env=""
+if [[ -n ${TARVIX_PORT_DIR:-} ]]; then
+    port_env="TARVIX_PORT_DIR=$(printf '%q' "$TARVIX_PORT_DIR") "
+fi
+echo "Demo folder ready: $target (COM$com)"
+echo "Start the viewer with:"
+echo "  ${port_env}$(printf '%q' "$target/Plotwatch") \"CONNECTIONNAME=Tarvix RS232\" AUTOSTART"

@@ -1,0 +1,145 @@
+#include "ViewerFixture.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QAction>
+#include <QElapsedTimer>
+#include <QToolBar>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "OnlineConnectionSelector.h"
+#include "Probe.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "trend-test";
+        static char* argv[] = {name, nullptr};
+        m_App = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_App.reset(); }
+private:
+    std::unique_ptr<QApplication> m_App;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+int FreeTcpPort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    const bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    close(s);
+    return ok ? ntohs(a.sin_port) : 0;
+}
+
+void WithQuietOutput(const std::function<void()>& f) {
+    const int out = dup(1), err = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    f();
+    dup2(out, 1);
+    dup2(err, 2);
+    close(null);
+    close(out);
+    close(err);
+}
+
+bool ToolBarShows(QToolBar* bar, QWidget* widget) {
+    for (QAction* a : bar->actions())
+        if (bar->widgetForAction(a) == widget) return a->isVisible();
+    return false;
+}
+
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void ViewerTest::SetUp() {
+    char tmpl[] = "/tmp/trend-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    m_Folder = tmpl;
+    ProbeReset();
+    platform::SetMessageHook([this](const platform::MessageRequest& r) {
+        m_Messages.push_back(r);
+        return platform::MsgResult::Ok;
+    });
+}
+
+void ViewerTest::TearDown() {
+    platform::SetMessageHook(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(m_Folder, ec);
+}
+
+void ViewerTest::InstallPlugin(const std::string& target, const std::string& fileName) {
+    const std::string built = std::string(TREND_PLUGIN_DIR) + "/lib" + target + ".so";
+    std::filesystem::copy_file(built, m_Folder + "/" + fileName);
+}
+
+void ViewerTest::InstallRecorderProgram(const std::string& name) {
+    const std::string path = m_Folder + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\necho \"$@\" > \"" << path << ".args.tmp\"\nmv \"" << path
+                        << ".args.tmp\" \"" << path << ".args\"\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+std::string ViewerTest::ReadArgs(const std::string& name) {
+    const std::string path = m_Folder + "/" + name + ".args";
+    if (!WaitUntil([&] { return std::filesystem::exists(path); })) return "<not started>";
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+void ViewerTest::WriteIni(const std::string& text) { std::ofstream(IniPath()) << text; }
+
+std::unique_ptr<TMainTrendiForm> ViewerTest::MakeWindow(const std::vector<std::string>& params) {
+    TViewerOptions o;
+    o.programFolder = m_Folder;
+    o.programPath = m_Folder + "/Plotwatch";
+    o.args.push_back(o.programPath);
+    o.args.insert(o.args.end(), params.begin(), params.end());
+    // Each test's own simulator window, so parallel tests never meet.
+    o.simulatorWindowTitle = "SMS Simulaattori " + m_Folder;
+    o.runSelector = [this](TFormOnlineConnectionSelector& dialog) {
+        ++m_SelectorShown;
+        if (m_Selector) return m_Selector(dialog);
+        dialog.reject();
+        return dialog.result();
+    };
+    return std::make_unique<TMainTrendiForm>(o);
+}
+
+std::vector<std::string> ViewerTest::MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& m : m_Messages) texts.push_back(m.text);
+    return texts;
+}

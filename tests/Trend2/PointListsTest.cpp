@@ -1,0 +1,229 @@
+// The tab "Mittauspisteet": device and group choice, adding to and removing
+// from polling, series indices and default colours, hiding lines.
+#include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
+
+#include "COnlineManager.h"
+
+#include "TrendRig.h"
+
+namespace {
+
+class PointListsTest : public TrendRig {
+protected:
+    void UseDevices() {
+        m_Fake.AddTestDevice(3, "Kattila", "QM-410", {"Mittaukset", "Tilat"}, 3);
+        m_DeviceList = m_Fake.GetDevices();
+        m_Points = m_Fake.GetPollingPoints();
+        m_Lists->FillDeviceCombo();
+    }
+    // Adds the group's row as the operator does: select, then the button.
+    void Add(int row) {
+        SelectRow(m_Lists->ListView_MeasPoints, row);
+        m_Lists->AddToPollingButton->click();
+    }
+    std::vector<int> SeriesIndices() const {
+        std::vector<int> out;
+        for (CMeasurePoint* p : *m_Points) out.push_back(p->GetDrawingSettings()->seriesIndex);
+        return out;
+    }
+};
+
+TEST_F(PointListsTest, DevicesFillTheCombosAndTheFirstGroupsPoints) {
+    m_Lists->FillDeviceCombo();   // no device list yet
+    EXPECT_EQ(m_Lists->ComboBoxDevices->count(), 0);
+
+    UseDevices();
+    ASSERT_EQ(m_Lists->ComboBoxDevices->count(), 1);
+    EXPECT_EQ(m_Lists->ComboBoxDevices->currentText(), QString("Kattila(QM-410)"));
+    EXPECT_EQ(m_Lists->ComboBoxGroups->count(), 2);
+    ASSERT_EQ(m_Lists->ListView_MeasPoints->topLevelItemCount(), 3);
+    QTreeWidgetItem* row = m_Lists->ListView_MeasPoints->topLevelItem(0);
+    EXPECT_EQ(row->text(0), QString("Mittaukset/1"));
+    EXPECT_EQ(row->text(1), QString::fromUtf8("°C"));
+    EXPECT_EQ(row->text(2), QString(" 0.0"));
+    EXPECT_EQ(row->foreground(0).color(), QColor(Qt::white));
+
+    m_Lists->ComboBoxGroups->setCurrentIndex(1);
+    EXPECT_EQ(m_Lists->ListView_MeasPoints->topLevelItem(0)->text(0), QString("Tilat/1"));
+
+    m_Fake.ClearDevices();
+    m_Lists->FillDeviceCombo();
+    EXPECT_EQ(m_Lists->ComboBoxGroups->count(), 0);
+    EXPECT_EQ(m_Lists->ListView_MeasPoints->topLevelItemCount(), 0);
+}
+
+TEST_F(PointListsTest, AddingPollsThePointAndListsIt) {
+    UseDevices();
+    EXPECT_FALSE(m_Lists->AddToPollingButton->isEnabled());
+    SelectRow(m_Lists->ListView_MeasPoints, 1);
+    EXPECT_TRUE(m_Lists->AddToPollingButton->isEnabled());
+    m_Lists->SetPollingListChanged(false);
+    m_Lists->AddToPollingButton->click();
+
+    ASSERT_EQ(m_Points->size(), 1u);
+    CMeasurePoint* p = (*m_Points)[0];
+    EXPECT_EQ(p->GetName(), "Mittaukset/2");
+    EXPECT_TRUE(p->IsPolling());
+    EXPECT_TRUE(p->GetDrawingSettings()->changeFlags & DS_POLLING_CHANGED);
+    EXPECT_TRUE(m_Lists->PollingListChanged());
+    QTreeWidgetItem* row = m_PollingList->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(0), QString("Kattila(QM-410)"));
+    EXPECT_EQ(row->text(1), QString("Mittaukset/2"));
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_EQ(row->foreground(1).color(), FromTColor(DEFAULT_PEN_COLORS[0]));
+    EXPECT_EQ(m_CursorList->topLevelItem(0)->text(0), QString(" Mittaukset/2"));
+    EXPECT_EQ(m_Lists->ComboBox_Measure->currentText(), QString("Mittaukset/2"));
+
+    // The same point twice would share one series.
+    Add(1);
+    EXPECT_EQ(m_Points->size(), 1u);
+}
+
+TEST_F(PointListsTest, FreshListOfThreeGetsSeriesOneTwoZero) {
+    UseDevices();
+    CDevice* d = (*m_DeviceList)[0];
+    for (int i = 0; i < 3; ++i) m_Fake.AddPollingPoint(d->GetMeasPoint(1, i));
+    m_Lists->RebuildPollingPoints();
+    EXPECT_EQ(SeriesIndices(), (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(m_PollingList->topLevelItemCount(), 3);
+}
+
+TEST_F(PointListsTest, DefaultColoursBySeriesIndexAndBlueFromFifteen) {
+    std::vector<CMeasurePoint*> points;
+    for (int i = 0; i < 16; ++i) points.push_back(NewPoint("p" + std::to_string(i)));
+    m_OwnPoints.clear();
+    m_Points = &m_OwnPoints;
+    for (CMeasurePoint* p : points) {
+        m_OwnPoints.push_back(p);
+        ASSERT_TRUE(m_Lists->SetupPollingPoint(p));
+    }
+    EXPECT_EQ(m_Series.size(), 16u);   // one series appended for the sixteenth
+    const std::pair<int, QColor> expected[] = {
+        {0, QColor(255, 255, 255)}, {3, QColor(255, 128, 0)}, {5, QColor(162, 162, 81)},
+        {12, QColor(128, 128, 255)}, {14, QColor(128, 128, 255)}, {15, QColor(0, 0, 255)},
+    };
+    for (const auto& [index, colour] : expected) {
+        EXPECT_EQ(points[index]->GetDrawingSettings()->seriesIndex, index);
+        EXPECT_EQ(FromTColor(points[index]->GetDrawingSettings()->penColor), colour) << index;
+    }
+    // A colour of its own is kept.
+    CMeasurePoint* own = NewPoint("own");
+    own->GetDrawingSettings()->penColor = 0x123456;
+    m_OwnPoints.push_back(own);
+    m_Lists->SetupPollingPoint(own);
+    EXPECT_EQ(own->GetDrawingSettings()->penColor, 0x123456);
+    EXPECT_FALSE(m_Lists->SetupPollingPoint(nullptr));
+}
+
+TEST_F(PointListsTest, AllSeriesInUseGivesTheMaximumMessage) {
+    UseDevices();
+    while (m_Series.size() > 3) m_Series.pop_back();   // three pens in all
+    for (int i = 0; i < 3; ++i) Add(i);
+    ASSERT_EQ(m_Points->size(), 3u);
+    m_Lists->ComboBoxGroups->setCurrentIndex(1);
+    Add(0);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Kerättäviä mittauksia maksimimäärä!"});
+    EXPECT_EQ(m_Points->size(), 3u);
+    EXPECT_EQ(m_PollingList->topLevelItemCount(), 3);
+}
+
+TEST_F(PointListsTest, RemovingRenumbersAndTheLastEmptiesTheCursorMap) {
+    UseDevices();
+    for (int i = 0; i < 3; ++i) Add(i);
+    CMeasurePoint* first = (*m_Points)[0];
+    const int firstSeries = first->GetDrawingSettings()->seriesIndex;
+    TMeasData a{1, At(0), false}, b{2, At(0), false}, c{3, At(0), false};
+    TMeasDataList cycle{&a, &b, &c};
+    m_Trend->HandleOnlineMeasValues(1, &cycle);
+    a.time = b.time = c.time = At(5);
+    m_Trend->HandleOnlineMeasValues(1, &cycle);
+    ASSERT_FALSE(m_Trend->CursorIndexMap().empty());
+
+    SelectRow(m_PollingList, 0);
+    EXPECT_TRUE(m_Lists->RemoveFromPollingButton->isEnabled());
+    m_Lists->RemoveFromPollingButton->click();
+    EXPECT_FALSE(first->IsPolling());
+    EXPECT_EQ(m_Series[firstSeries]->dataCount(), 0);
+    ASSERT_EQ(m_Points->size(), 2u);
+    EXPECT_EQ((*m_Points)[0]->GetDrawingSettings()->indexInLog, 0);
+    EXPECT_EQ((*m_Points)[1]->GetDrawingSettings()->indexInLog, 1);
+    EXPECT_EQ(m_CursorList->topLevelItemCount(), 2);
+    EXPECT_FALSE(m_Trend->CursorIndexMap().empty());
+
+    for (int i = 0; i < 2; ++i) {
+        SelectRow(m_PollingList, 0);
+        m_Lists->RemoveFromPollingButton->click();
+    }
+    EXPECT_TRUE(m_Points->empty());
+    EXPECT_TRUE(m_Trend->CursorIndexMap().empty());
+}
+
+TEST_F(PointListsTest, UntickingHidesTheLineAndTickingShowsIt) {
+    UseDevices();
+    Add(0);
+    CMeasurePoint* p = (*m_Points)[0];
+    QCPGraph* series = m_Series[p->GetDrawingSettings()->seriesIndex];
+    m_PollingList->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_TRUE(p->GetDrawingSettings()->hidden);
+    EXPECT_FALSE(series->visible());
+    m_PollingList->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_FALSE(p->GetDrawingSettings()->hidden);
+    EXPECT_TRUE(series->visible());
+}
+
+TEST_F(PointListsTest, LogDeviceNameWinsAndNothingChangesWhileCollecting) {
+    UseDevices();
+    Add(0);
+    (*m_Points)[0]->SetLogDeviceName("Loki");
+    m_Lists->FillPollingList(true);
+    EXPECT_EQ(m_PollingList->topLevelItem(0)->text(0), QString("Loki"));
+
+    m_StartDrawingButton->setProperty("Tag", 1);
+    m_Lists->AddToPollingButton->setEnabled(true);
+    Add(1);
+    EXPECT_EQ(m_Points->size(), 1u);
+    SelectRow(m_PollingList, 0);
+    m_Lists->RemoveFromPollingButtonClick();
+    EXPECT_EQ(m_Points->size(), 1u);
+
+    // While a log is shown, selections never enable adding.
+    m_StartDrawingButton->setProperty("Tag", 0);
+    m_Trend->SetLogViewMode(true);
+    SelectRow(m_Lists->ListView_MeasPoints, 2);
+    EXPECT_FALSE(m_Lists->AddToPollingButton->isEnabled());
+}
+
+TEST_F(PointListsTest, PressInTheCursorListSelectsThePollingRowAndPropertiesFollowPolling) {
+    UseDevices();
+    for (int i = 0; i < 3; ++i) Add(i);
+    m_Window.resize(600, 800);
+    m_Window.show();
+    const QRect second = m_CursorList->visualItemRect(m_CursorList->topLevelItem(1));
+    const QPointF at(200, second.center().y());
+    QMouseEvent press(QEvent::MouseButtonPress, at, m_CursorList->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_CursorList->viewport(), &press);
+    ASSERT_EQ(m_PollingList->selectedItems().size(), 1);
+    EXPECT_EQ(m_PollingList->indexOfTopLevelItem(m_PollingList->selectedItems().first()), 1);
+    EXPECT_TRUE(m_Lists->RemoveFromPollingButton->isEnabled());
+
+    COnlineManager manager(true, [](int, TMeasDataList*) {});
+    m_OnlineManager = &manager;
+    m_Lists->PopupMenu1Popup();
+    EXPECT_TRUE(m_Lists->Ominaisuudet1->isEnabled());
+    manager.StartPolling();
+    m_Lists->PopupMenu1Popup();
+    EXPECT_FALSE(m_Lists->Ominaisuudet1->isEnabled());
+    manager.StopPolling();
+    m_OnlineManager = nullptr;
+}
+
+TEST_F(PointListsTest, FindDevicesAsksTheConnection) {
+    m_Lists->FindDevicesButton->click();
+    EXPECT_EQ(m_Fake.findCalls, 1);
+}
+
+}  // namespace
