@@ -71,7 +71,9 @@ void TMainTrendiForm::TogglePanel(bool& shown, QAction* menuItem, QToolButton* b
 void TMainTrendiForm::SetChartBackColor(int color) {
     m_ChartBackColor = color;
     const QColor c = FromTColor(color);
-    Chart->setBackground(QBrush(c));
+    // The back wall is the plotting area; the axes and their labels stay on
+    // the chart's own light background where they can be read.
+    Chart->axisRect()->setBackground(QBrush(c));
     for (QTreeWidget* list : {ListViewPollingPoints, ListViewCursorValues}) {
         QPalette p = list->palette();
         p.setColor(QPalette::Base, c);
