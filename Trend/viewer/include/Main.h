@@ -180,6 +180,7 @@ protected:
 private:
     void BuildLayout();
     void BuildMenus();
+    void HideControlsWithoutFunction();
     void BuildToolBar();
     QWidget* BuildBottomPanel();
     QWidget* BuildRightPanel();

@@ -46,6 +46,12 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const char* caption, co
     return b;
 }
 
+// A tool button in a tool bar is hidden through the action that holds it.
+void HideToolButton(QToolBar* bar, QWidget* button) {
+    for (QAction* action : bar->actions())
+        if (bar->widgetForAction(action) == button) action->setVisible(false);
+}
+
 QSpinBox* Spin(QWidget* parent, const char* name, int min, int max) {
     auto* s = Named(new QSpinBox(parent), name);
     s->setRange(min, max);
@@ -92,6 +98,7 @@ void TMainTrendiForm::BuildLayout() {
 
     BuildMenus();
     BuildToolBar();
+    HideControlsWithoutFunction();
 
     auto* central = new QWidget(this);
     auto* outer = new QHBoxLayout(central);
@@ -152,6 +159,18 @@ void TMainTrendiForm::BuildMenus() {
         Named(help->addAction(U("Tietoja ohjelmasta")), "TietojaOhjelmastaMainMenu");
     connect(TietojaOhjelmastaMainMenu, &QAction::triggered, this,
             &TMainTrendiForm::TietojaOhjelmastaMainMenuClick);
+}
+
+// Log viewing, printing and copying the chart, the settings dialog and the
+// value cursor are not part of this build yet: their controls exist (the
+// collection locks them) but are not offered to the operator.
+void TMainTrendiForm::HideControlsWithoutFunction() {
+    for (QAction* item : {Avaajapiirrloki1, TulostaMainMenu, KopioiMainMenu, Asetukset1})
+        item->setVisible(false);
+    for (QWidget* button : {static_cast<QWidget*>(OpenBtn), static_cast<QWidget*>(EndLogDrawingBtn),
+                            static_cast<QWidget*>(PrintConfBtn), static_cast<QWidget*>(KopioiBtn),
+                            static_cast<QWidget*>(SpeedButtonCursor)})
+        HideToolButton(ToolBar1, button);
 }
 
 void TMainTrendiForm::BuildToolBar() {
