@@ -17,7 +17,7 @@ struct sSerPort {
 };
 
 // 1 when the port is open and set up, 0 otherwise. Setup failures show
-// their message boxes. The specification is cut at "/leave" and "/rts" in a
+// their message boxes. The port text is cut at "/leave" and "/rts" in a
 // copy of its own, so that a later reopen keeps the options.
 int SERCOM_OpenPort(const char* specification, sSerPort* port);
 void SERCOM_Write(sSerPort* port, size_t length, const void* bytes);
