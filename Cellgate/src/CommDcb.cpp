@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ComPorts.h"
 #include "platform/Text.h"
 
 namespace cellgate {
@@ -80,14 +81,6 @@ bool ParseOnOff(const std::string& v, unsigned& out) {
     else if (v == "off") out = 0;
     else return false;
     return true;
-}
-
-bool IsDeviceName(const std::string& word) {
-    std::string w = platform::AsciiLower(word);
-    if (!w.empty() && w.back() == ':') w.pop_back();
-    if (w.size() < 4 || w.compare(0, 3, "com") != 0) return false;
-    unsigned long n = 0;
-    return ParseNumber(w.substr(3), n) && n > 0;
 }
 
 bool ApplyKeyValue(const std::string& key, const std::string& value, CommDcb& d, bool& stopGiven) {
@@ -177,7 +170,7 @@ bool BuildCommDcb(const std::string& mode, CommDcb& dcb) {
     bool stopGiven = false;
 
     std::vector<std::string> words = Words(mode, " \t");
-    if (!words.empty() && IsDeviceName(words.front())) words.erase(words.begin());
+    if (!words.empty() && platform::ComNumber(words.front()) > 0) words.erase(words.begin());
     const bool keyForm = words.empty() || words.front().find('=') != std::string::npos;
     if (keyForm) {
         for (const std::string& word : words) {

@@ -96,23 +96,26 @@ std::string SafeNumber(const char* number) {
     return out;
 }
 
+void VTrace(const char* format, va_list args) {
+    std::vprintf(format, args);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 void Trace(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    VTrace(format, args);
     va_end(args);
-    std::fflush(stdout);
 }
 
 void DebugTrace(sGsmPort* port, const char* format, ...) {
     if (!port->debugPrint) return;
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    VTrace(format, args);
     va_end(args);
-    std::fflush(stdout);
 }
 
 int WaitForResponse(sGsmPort* p, const char* command, const char* expected, const char* errorText,

@@ -27,17 +27,8 @@ uint32_t ReadU32(const std::string& in, size_t at) {
     return v;
 }
 
-// Holds the queue's mutex for one operation.
-class Held {
-public:
-    explicit Held(std::recursive_timed_mutex& m) : m_Mutex(m) {}
-    ~Held() { m_Mutex.unlock(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    std::recursive_timed_mutex& m_Mutex;
-};
+// Holds the queue's mutex, taken by Lock(), for one operation.
+using Held = std::lock_guard<std::recursive_timed_mutex>;
 
 }  // namespace
 
@@ -78,7 +69,7 @@ int32_t FifoClass::Init(uint32_t newCapacity) {
 int32_t FifoClass::Push(const void* record) {
     if (!slots) return FIFO_NOT_READY;
     if (!Lock()) return FIFO_TIMEOUT;
-    Held held(mutex);
+    Held held(mutex, std::adopt_lock);
     int32_t result = FIFO_OK;
     if (Next(write_index) == read_index) {
         if (last_read == static_cast<int32_t>(read_index)) last_read = -1;
@@ -101,7 +92,7 @@ int32_t FifoClass::Peek(std::vector<uint8_t>& data, uint32_t& length) {
     length = 0;
     if (!slots) return FIFO_NOT_READY;
     if (!Lock()) return FIFO_TIMEOUT;
-    Held held(mutex);
+    Held held(mutex, std::adopt_lock);
     if (read_index == write_index) return FIFO_EMPTY;
     last_read = static_cast<int32_t>(read_index);
     const FifoSlot& head = slots[read_index];
@@ -113,7 +104,7 @@ int32_t FifoClass::Peek(std::vector<uint8_t>& data, uint32_t& length) {
 int32_t FifoClass::Count() {
     if (!slots) return FIFO_NOT_READY;
     if (!Lock()) return FIFO_TIMEOUT;
-    Held held(mutex);
+    Held held(mutex, std::adopt_lock);
     return static_cast<int32_t>((write_index + capacity - read_index) % capacity);
 }
 
@@ -134,13 +125,13 @@ int32_t FifoClass::DeleteLastLocked() {
 int32_t FifoClass::DeleteLast() {
     if (!slots) return FIFO_NOT_READY;
     if (!Lock()) return FIFO_TIMEOUT;
-    Held held(mutex);
+    Held held(mutex, std::adopt_lock);
     return DeleteLastLocked();
 }
 
 int32_t FifoClass::Clear() {
     if (!Lock()) return FIFO_TIMEOUT;
-    Held held(mutex);
+    Held held(mutex, std::adopt_lock);
     if (!slots) return FIFO_OK;
     while (read_index != write_index) {
         last_read = static_cast<int32_t>(read_index);
@@ -155,7 +146,7 @@ int32_t FifoClass::Clear() {
 
 int32_t FifoClass::SaveToFile() {
     if (!Lock()) return FIFO_TIMEOUT;
-    Held held(mutex);
+    Held held(mutex, std::adopt_lock);
     if (!slots) return FIFO_OK;
     std::string bytes;
     bytes.reserve(kHeaderSize + capacity * (8 + kQueueRecordSize));

@@ -1,7 +1,6 @@
 // The port's worker: initialise the modem, listen, and send the queue's
 // messages one by one.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #include <vector>

@@ -40,9 +40,6 @@ constexpr int CLIENT_MAX_READ_DATA = 250;   // data bytes a GetSNVT returns at m
 constexpr int CLIENT_MAX_WRITE_DATA = 251;  // data bytes of SetSNVT / SetDATA
 constexpr int CLIENT_MAX_DATA_READ_DATA = 250;  // request data of GetDATA
 
-// The server's limit on a request's payload.
-constexpr int SERVER_MAX_MESSAGE = 4095;
-
 class TClientConnection {
 public:
     // Stores host and port; does not connect. An empty host is the local machine.

@@ -1,7 +1,6 @@
 #include "BaseOnlineConnection.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 
 #include "platform/DateTime.h"
@@ -64,9 +63,7 @@ const char* CBaseOnlineConnection::GetDescription() { return ""; }
 
 CDevice* CBaseOnlineConnection::CreateDevice(const std::string& deviceType, const std::string& name,
                                              unsigned short address) {
-    char trace[64];
-    std::snprintf(trace, sizeof trace, ",%d", static_cast<int>(address));
-    platform::OutputDebugString("CreateDevice(" + deviceType + "," + name + trace);
+    platform::OutputDebugString("CreateDevice(" + deviceType + "," + name + "," + std::to_string(address));
     CDevice* device = new CDevice;
     device->SetDeviceTypeStr(deviceType);
     device->SetName(name);

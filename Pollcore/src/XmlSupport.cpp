@@ -73,11 +73,6 @@ double ReadDecimal(const std::string& text) {
     return platform::ParseLeadingDouble(text).value_or(0.0);
 }
 
-std::string WriteDecimal(double value) {
-    std::string s = platform::FloatToStr(value, '.');
-    for (char& c : s)
-        if (c == ',') c = '.';
-    return s;
-}
+std::string WriteDecimal(double value) { return platform::FloatToStr(value, '.'); }
 
 }  // namespace pollcore

@@ -34,7 +34,7 @@ void SetAttr(pugi::xml_node& node, const char* name, const std::string& value);
 int ReadInt(const pugi::xml_node& node, const char* name);
 // Decimals with a full stop whatever the locale; empty or non-numeric gives 0.
 double ReadDecimal(const std::string& text);
-// General float text with every comma replaced by a full stop.
+// General float text with a full stop whatever the locale.
 std::string WriteDecimal(double value);
 
 }  // namespace pollcore

@@ -51,7 +51,6 @@ void Reset() {
 }
 
 void SetComPort(int port) { g_ComPort = port; }
-int ComPort() { return g_ComPort; }
 int OpenCount() { return g_DeviceOpenCount; }
 
 bool DeviceOpen() {

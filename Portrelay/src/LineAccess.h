@@ -8,7 +8,6 @@ namespace line {
 
 void Reset();                 // closed line, port 0, no flags
 void SetComPort(int port);    // takes effect at the next opening
-int ComPort();
 int OpenCount();
 
 // First user opens the line (direct mode), later ones only count.

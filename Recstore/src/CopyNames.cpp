@@ -23,21 +23,18 @@ void IsoWeek(platform::TDateTime when, int& isoYear, int& week) {
 }  // namespace
 
 std::string PeriodKey(ePeriodFileSaving saving, platform::TDateTime when) {
-    char text[32];
-    const platform::DateTimeParts parts = platform::DecodeDateTime(when);
     switch (saving) {
     case pfsDaily:
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
-        return text;
+        return platform::FormatDateTime("yyyy-mm-dd", when);
     case pfsWeekly: {
         int isoYear = 0, week = 0;
         IsoWeek(when, isoYear, week);
+        char text[32];
         std::snprintf(text, sizeof text, "%04d-W%02d", isoYear, week);
         return text;
     }
     case pfsMonthly:
-        std::snprintf(text, sizeof text, "%04d-%02d", parts.year, parts.month);
-        return text;
+        return platform::FormatDateTime("yyyy-mm", when);
     case pfsNone:
         break;
     }
@@ -53,11 +50,7 @@ std::string CopyPath(const std::string& logPath, const std::string& tag, int n) 
 }
 
 std::string FullCopyTag(platform::TDateTime when) {
-    const platform::DateTimeParts p = platform::DecodeDateTime(when);
-    char text[48];
-    std::snprintf(text, sizeof text, "full_%04d-%02d-%02d_%02d%02d%02d", p.year, p.month, p.day, p.hour,
-                  p.minute, p.second);
-    return text;
+    return "full_" + platform::FormatDateTime("yyyy-mm-dd_hhnnss", when);
 }
 
 }  // namespace recstore

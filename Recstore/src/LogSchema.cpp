@@ -41,22 +41,13 @@ bool InsertPoint(SqliteDb& db, const LogPoint& point) {
     return stmt.Run();
 }
 
-bool CreateSchema(SqliteDb& db, const std::vector<LogPoint>& points, const std::string& periodKey) {
+bool CreateSchema(SqliteDb& db, const std::vector<LogPoint>& points) {
     // PRAGMA takes no bound parameters; the values are our own constants.
     const std::string marks = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                               "; PRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
     if (!db.Exec("BEGIN IMMEDIATE")) return false;
     bool ok = db.Exec(kSchemaSql) && db.Exec(marks.c_str());
     for (size_t i = 0; ok && i < points.size(); ++i) ok = InsertPoint(db, points[i]);
-    if (ok && !periodKey.empty()) {
-        SqliteStmt stmt;
-        ok = stmt.Prepare(db, "INSERT INTO meta(key, value) VALUES(?1, ?2)");
-        if (ok) {
-            stmt.BindText(1, kMetaPeriod);
-            stmt.BindText(2, periodKey);
-            ok = stmt.Run();
-        }
-    }
     if (ok && db.Exec("COMMIT")) return true;
     db.Rollback();
     return false;

@@ -24,8 +24,8 @@ struct LogPoint {
 bool SamePoint(const LogPoint& a, const LogPoint& b);
 
 // Makes the tables in an empty database and stores the points, in one
-// transaction. periodKey (may be empty) goes to meta.
-bool CreateSchema(SqliteDb& db, const std::vector<LogPoint>& points, const std::string& periodKey);
+// transaction.
+bool CreateSchema(SqliteDb& db, const std::vector<LogPoint>& points);
 
 // Checks that the database at path is a log of a format this program reads;
 // reads nothing else. The reason goes to error.

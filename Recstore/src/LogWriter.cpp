@@ -52,7 +52,7 @@ bool LogWriter::BuildFile(const std::vector<LogPoint>& points, std::string& temp
     tempPath = CreateTempBeside(m_Path, error);
     if (tempPath.empty()) return Fail(error);
     SqliteDb db;
-    bool ok = db.Open(tempPath, SQLITE_OPEN_READWRITE) && CreateSchema(db, points, "");
+    bool ok = db.Open(tempPath, SQLITE_OPEN_READWRITE) && CreateSchema(db, points);
     if (!ok) error = db.Error();
     db.Close();
     if (!ok) {
@@ -275,10 +275,8 @@ bool LogWriter::DeleteOldest(Column& column, std::int64_t& deleted) {
     m_DeleteOldest.BindInt(1, column.pointId);
     m_DeleteOldest.BindInt(2, deleted);
     if (!m_DeleteOldest.Run()) return false;
-    if (sqlite3_changes(m_Db.Handle()) != deleted) {
-        // The count was off (another writer?): take the file's word for it.
-        deleted = sqlite3_changes(m_Db.Handle());
-    }
+    // The file's word, should the count be off (another writer?).
+    deleted = sqlite3_changes(m_Db.Handle());
     return true;
 }
 

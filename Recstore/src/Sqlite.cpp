@@ -9,11 +9,9 @@ SqliteDb::~SqliteDb() { Close(); }
 bool SqliteDb::Open(const std::string& path, int flags) {
     Close();
     m_Error.clear();
-    m_ErrorCode = SQLITE_OK;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        m_ErrorCode = rc;
         m_Error = "open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
         return false;
@@ -33,7 +31,6 @@ void SqliteDb::Close() {
 }
 
 void SqliteDb::Fail(const std::string& what) {
-    m_ErrorCode = m_Db ? sqlite3_extended_errcode(m_Db) : SQLITE_MISUSE;
     m_Error = what + ": " + (m_Db ? sqlite3_errmsg(m_Db) : "no database open");
 }
 
@@ -121,11 +118,6 @@ bool SqliteStmt::Run() {
     int rc = Step();
     sqlite3_reset(m_Stmt);
     return rc == SQLITE_DONE;
-}
-
-void SqliteStmt::Reset() {
-    sqlite3_reset(m_Stmt);
-    sqlite3_clear_bindings(m_Stmt);
 }
 
 std::string SqliteStmt::ColumnText(int index) const {

@@ -34,7 +34,6 @@ public:
 
     // "what: SQLite's message" of the last failure.
     const std::string& Error() const { return m_Error; }
-    int ErrorCode() const { return m_ErrorCode; }
     // Records a failure of a call made through Handle().
     void Fail(const std::string& what);
 
@@ -43,7 +42,6 @@ private:
 
     sqlite3* m_Db = nullptr;
     std::string m_Error;
-    int m_ErrorCode = SQLITE_OK;
 };
 
 class SqliteStmt {
@@ -57,7 +55,6 @@ public:
 
     bool Prepare(SqliteDb& db, const char* sql);
     void Finalize();
-    bool IsPrepared() const { return m_Stmt != nullptr; }
 
     // Parameters count from 1.
     void BindInt(int index, std::int64_t value);
@@ -69,7 +66,6 @@ public:
     int Step();
     // Step() for statements without rows: true on SQLITE_DONE.
     bool Run();
-    void Reset();
 
     std::int64_t ColumnInt(int index) const { return sqlite3_column_int64(m_Stmt, index); }
     double ColumnDouble(int index) const { return sqlite3_column_double(m_Stmt, index); }

@@ -56,31 +56,25 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, bool dura
     // The new file keeps the permissions of the one it replaces.
     struct stat old {};
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-    auto fail = [&](const char* what) {
+    // Removes the temporary file, keeping the errno of the step that failed.
+    auto discard = [&](const char* what) {
         const int saved = errno;
-        ::close(fd);
         ::unlink(tmpl.c_str());
         errno = saved;
         SetError(error, what, path);
         return false;
     };
+    auto fail = [&](const char* what) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return discard(what);
+    };
     if (::fchmod(fd, mode) != 0) return fail("Cannot set the permissions of");
     if (!WriteAll(fd, data)) return fail("Cannot write");
     if (durable && ::fsync(fd) != 0) return fail("Cannot flush");
-    if (::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        SetError(error, "Cannot write", path);
-        return false;
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        SetError(error, "Cannot replace", path);
-        return false;
-    }
+    if (::close(fd) != 0) return discard("Cannot write");
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) return discard("Cannot replace");
     if (durable) {
         const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dfd >= 0) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -51,8 +52,9 @@ private:
 class PrivateFolder {
 public:
     PrivateFolder() {
-        char pattern[] = "/tmp/cellgate-test-XXXXXX";
-        m_Path = ::mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "cellgate-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        m_Path = pattern;
         m_Previous = std::filesystem::current_path();
         std::filesystem::current_path(m_Path);
         ::setenv("TARVIX_PORT_DIR", (m_Path + "/ports").c_str(), 1);

@@ -160,5 +160,11 @@ TEST(EventsLifetime, ParentDestroyedFirst) {
         c.SetParentComponent(&parent);
     }
     c.SetConnectionState(csConnected);   // the timer is gone with its parent: nothing to start
-    SUCCEED();
+    // The event stays pending and reaches a later parent's timer.
+    QObject next;
+    c.SetParentComponent(&next);
+    bool stateDelivered = false;
+    c.SubscribeEvents([&](EConnectionState) { stateDelivered = true; }, nullptr, nullptr);
+    c.SetTarget("t");
+    EXPECT_TRUE(PumpUntil([&] { return stateDelivered; }));
 }

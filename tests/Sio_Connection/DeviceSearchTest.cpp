@@ -76,9 +76,9 @@ TEST_F(DeviceSearchTest, ShortVariable95ReadsOnlyTheBytesItHas) {
 }
 
 TEST_F(DeviceSearchTest, OlderControllerIsToldByTheWordInVariable1) {
-    emulators::ControllerSpec spec;
-    spec.model = "QM-390R";
-    UseController(spec);   // answers no variable 95
+    emulators::ControllerSpec older;
+    older.model = "QM-390R";
+    UseController(older);   // answers no variable 95
     Open();
     CDevice* device = FindOne();
     ASSERT_TRUE(device);

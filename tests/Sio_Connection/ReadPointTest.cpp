@@ -94,10 +94,10 @@ TEST_F(ReadPointTest, DecodesTheByteRange) {
 }
 
 TEST_F(ReadPointTest, PointOfAnotherDeviceAddressesItsVariable) {
-    emulators::ControllerSpec spec;
-    spec.address = 2;
+    emulators::ControllerSpec second;
+    second.address = 2;
     std::string error;
-    ASSERT_TRUE(m_Emulator.AddController(spec, &error)) << error;
+    ASSERT_TRUE(m_Emulator.AddController(second, &error)) << error;
     m_Emulator.SetVariable(0, kVariable, {0x00, 0x01});
     m_Emulator.SetVariable(2, kVariable, {0x00, 0x02});
     Open();

@@ -191,10 +191,10 @@ protected:
     }
 
     // Replaces the controller at address 0.
-    void UseController(const emulators::ControllerSpec& spec) {
+    void UseController(const emulators::ControllerSpec& controller) {
         m_Emulator.RemoveController(0);
         std::string error;
-        ASSERT_TRUE(m_Emulator.AddController(spec, &error)) << error;
+        ASSERT_TRUE(m_Emulator.AddController(controller, &error)) << error;
     }
 
     relaytest::TempDir m_Temp;

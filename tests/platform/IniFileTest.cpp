@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using platform::IniFile;
@@ -24,6 +26,28 @@ void Write(const std::string& path, const std::string& text) { ASSERT_TRUE(platf
 long EntryCount(const std::string& folder) {
     return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
 }
+
+// Writes past the limit fail with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_Old);
+        m_OldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit r = m_Old;
+        r.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_Old);
+        signal(SIGXFSZ, m_OldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_Old {};
+    sighandler_t m_OldHandler;
+};
 
 }  // namespace
 
@@ -156,16 +180,18 @@ TEST(IniFile, FailedSaveReportsFalseAndLeavesNoTemporaryFile) {
 }
 
 TEST(IniFile, FailedSaveKeepsOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempDir dir;
     const std::string path = dir.File("a.ini");
     Write(path, "[S]\nk=1\n");
-    chmod(dir.Path().c_str(), 0500);
     IniFile ini(path);
-    EXPECT_FALSE(ini.WriteInteger("S", "k", 2));
-    chmod(dir.Path().c_str(), 0700);
+    {
+        // A file-size limit fails the write part-way, also for root.
+        FileSizeLimit limit(4);
+        EXPECT_FALSE(ini.WriteInteger("S", "k", 2));
+    }
     EXPECT_EQ(Read(path), "[S]\nk=1\n");
     EXPECT_EQ(ini.ReadInteger("S", "k", 0), 1);
+    EXPECT_EQ(EntryCount(dir.Path()), 1);
 }
 
 TEST(GetPrivateProfile, LeadingDigitsAsWindowsReadsThem) {

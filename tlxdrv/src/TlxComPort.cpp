@@ -79,8 +79,7 @@ TlxComPort::TlxComPort() = default;
 TlxComPort::~TlxComPort() = default;
 
 int TlxComPort::Open(const char* settings) {
-    const std::string text = settings ? settings : "";
-    if (text != m_SettingsText) m_SettingsText = text;
+    m_SettingsText = settings ? settings : "";
     Close();
 
     const char* s = m_SettingsText.c_str();
@@ -160,8 +159,7 @@ int TlxComPort::Write(const void* buffer, int count) {
 int TlxComPort::BytesAvailable() {
     if (m_Handle == -1) return 0;
     const int n = platform::InputCount(m_Handle);
-    m_InputCount = n > 0 ? n : 0;
-    return m_InputCount;
+    return n > 0 ? n : 0;
 }
 
 void TlxComPort::Purge() {

@@ -39,7 +39,6 @@ public:
     bool IsConnected() const { return m_Connected; }
     void SetConnected(bool connected) { m_Connected = connected; }
     void SetCommandDelay(int milliseconds) { m_CommandDelay = milliseconds; }
-    int CommandDelay() const { return m_CommandDelay; }
     const std::string& Settings() const { return m_SettingsText; }
     const platform::LineSettings& LineSettings() const { return m_Dcb; }
 
@@ -70,7 +69,6 @@ private:
 
     int m_Handle = -1;
     platform::LineSettings m_Dcb;
-    int m_InputCount = 0;
     bool m_Connected = false;
     std::string m_SettingsText;
     int m_CommandDelay = 1;

@@ -25,10 +25,6 @@ public:
     int ReadFrame(uint8_t* command, uint8_t* addressHigh, uint8_t* addressLow, uint8_t* data,
                   int* length);
 
-    TlxComPort* Port() { return m_Port.get(); }
-    int PollTimeOut() const { return m_PollTimeOut; }
-    const TLineSettings& Settings() const { return m_Settings; }
-
 private:
     std::unique_ptr<TlxComPort> m_Port;
     int m_PollTimeOut = 1000;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "BaseOnlineConnection.h"
-#include "CommandLine.h"
 #include "Settings.h"
+#include "TrendLinks.h"
 
 class COnlineManager;
 class QCheckBox;
@@ -216,7 +216,6 @@ private:
     std::string m_StartFile;
     bool m_AutoStartPending = false;
     TSettings m_Settings;
-    TCommandLine m_CommandLine;
     int m_MaxPointsPerPen = 0;
     TMeasPointList* m_Points = nullptr;
     TDeviceList* m_DeviceList = nullptr;
@@ -234,7 +233,3 @@ private:
     std::unique_ptr<TPointLists> m_PointLists;
     std::unique_ptr<TCollection> m_Collection;
 };
-
-// The Tag of a control (a dynamic property; 0 when unset).
-int Tag(const QObject* control);
-void SetTag(QObject* control, int tag);

@@ -57,10 +57,6 @@ public:
     void ListView_MeasPointsClick();
     void PopupMenu1Popup();
 
-    CDevice* CurrentDevice() const { return m_CurrentDevice; }
-    TDrawingGroup* CurrentGroup() const { return m_CurrentGroup; }
-    const TMeasPointList& GroupPoints() const { return m_GroupPoints; }
-
     QComboBox* ComboBoxDevices = nullptr;
     QPushButton* FindDevicesButton = nullptr;
     QComboBox* ComboBoxGroups = nullptr;

@@ -3,6 +3,7 @@
 // share. The window owns them; the parts hold these references, so every
 // part sees the one current value (the drawn points change when a log file
 // is shown, the connection appears at start-up).
+#include <string>
 #include <vector>
 
 #include "BaseOnlineConnection.h"
@@ -23,5 +24,12 @@ struct TTrendLinks {
     QObject* startDrawingButton;          // its Tag is 1 while collecting
 };
 
+// The Tag of a control (a dynamic property; 0 when unset or without a control).
+int Tag(const QObject* control);
+void SetTag(QObject* control, int tag);
+
 // Collecting: the collection button's Tag is 1.
 bool IsCollecting(const TTrendLinks& links);
+
+// A device as the lists and the log header name it: "name(model)".
+std::string DeviceCaption(CDevice* device);

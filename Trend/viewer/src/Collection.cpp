@@ -15,12 +15,6 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 
-namespace {
-
-int TagOf(const QObject* control) { return control ? control->property("Tag").toInt() : 0; }
-
-}  // namespace
-
 TCollection::TCollection(TTrendLinks links, TSettings& settings, bool& autoStartPending, TTrendSeries& trend,
                          TPointLists& lists, TCollectionControls controls, TCollectionHooks hooks)
     : m_Links(links),
@@ -34,7 +28,7 @@ TCollection::TCollection(TTrendLinks links, TSettings& settings, bool& autoStart
 TCollection::~TCollection() { m_Trend.SetLogWriter(nullptr); }
 
 void TCollection::BitBtnStartDrawingClick() {
-    const int tag = TagOf(m_Controls.startDrawingButton);
+    const int tag = Tag(m_Controls.startDrawingButton);
     if (tag == 0)
         Start();
     else if (tag == 1)
@@ -55,7 +49,7 @@ void TCollection::Start() {
         return;
     }
     // The open action shows its own message when it fails.
-    if (TagOf(m_Controls.openConnectionButton) == 0 && m_Hooks.openConnection) m_Hooks.openConnection();
+    if (Tag(m_Controls.openConnectionButton) == 0 && m_Hooks.openConnection) m_Hooks.openConnection();
     if (!m_Links.connection || m_Links.connection->GetConnectionState() != csConnected) return;
 
     if (m_Controls.saveToFile->isChecked() && !OpenLogWriter()) return;
@@ -64,7 +58,7 @@ void TCollection::Start() {
     m_Trend.ApplyDrawingSettings();
     m_Controls.startDrawingButton->setText(QString::fromUtf8("Lopeta keräys"));
     Lock(true);
-    m_Controls.startDrawingButton->setProperty("Tag", 1);
+    SetTag(m_Controls.startDrawingButton, 1);
     const int interval = m_Controls.pollInterval->value();
     if (m_Links.onlineManager) {
         m_Links.onlineManager->SetInterval(interval);
@@ -125,7 +119,7 @@ void TCollection::AddHeaderPoints() {
         // A device the connection no longer knows keeps the point's own label.
         std::string label = p->GetLogDeviceName();
         if (CDevice* d = m_Links.connection ? m_Links.connection->GetDevice(p->GetParentDeviceID()) : nullptr)
-            label = d->GetName() + "(" + d->GetDeviceTypeStr() + ")";
+            label = DeviceCaption(d);
         m_LogWriter->AddPoint(label, p->GetName(), p->GetUnit(), i + 1 < points.size());
     }
 }
@@ -135,7 +129,7 @@ void TCollection::Stop() {
     // The connection stays open.
     if (m_Links.onlineManager) m_Links.onlineManager->StopPolling();
     if (m_Hooks.scheduler) m_Hooks.scheduler(false, 0);
-    m_Controls.startDrawingButton->setProperty("Tag", 0);
+    SetTag(m_Controls.startDrawingButton, 0);
     Lock(false);
     m_Controls.startDrawingButton->setText(QString::fromUtf8("Aloita keräys"));
 }

@@ -83,9 +83,6 @@ QTreeWidget* ListView(QWidget* parent, const char* name, const QStringList& colu
 
 }  // namespace
 
-int Tag(const QObject* control) { return control->property("Tag").toInt(); }
-void SetTag(QObject* control, int tag) { control->setProperty("Tag", tag); }
-
 void TMainTrendiForm::BuildLayout() {
     setObjectName("MainTrendiForm");
     setWindowTitle(U("Tarvix Trend"));

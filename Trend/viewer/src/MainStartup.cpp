@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QToolBar>
 #include <QToolButton>
 
 #include <dlfcn.h>
@@ -22,6 +21,7 @@
 #include "PointLists.h"
 #include "TrendSeries.h"
 #include "ClientConnection.h"
+#include "CommandLine.h"
 #include "Debug.h"
 #include "platform/DateTime.h"
 #include "platform/DebugOut.h"
@@ -52,22 +52,22 @@ TMainTrendiForm::TMainTrendiForm(TViewerOptions options, QWidget* parent)
     BuildTrendParts();
 
     m_IniPath = platform::ChangeFileExt(m_Options.programPath, ".ini");
-    m_CommandLine = ParseCommandLine(m_Options.args);
-    m_StartFile = m_CommandLine.startFile;
-    if (!m_CommandLine.targetName.empty()) {
-        m_TargetName = m_CommandLine.targetName;
+    const TCommandLine commandLine = ParseCommandLine(m_Options.args);
+    m_StartFile = commandLine.startFile;
+    if (!commandLine.targetName.empty()) {
+        m_TargetName = commandLine.targetName;
         m_IniPath = platform::JoinPath(m_Options.programFolder, m_TargetName + ".ini");
     }
 
     LoadSettings();
 
-    if (m_CommandLine.hasConnectionName) {
-        m_Settings.ConnectionName = m_CommandLine.connectionName;
+    if (commandLine.hasConnectionName) {
+        m_Settings.ConnectionName = commandLine.connectionName;
         m_Settings.IgnoreConnectionSelector = true;
-        m_Settings.AutoStart = m_CommandLine.autoStart;
+        m_Settings.AutoStart = commandLine.autoStart;
     }
-    if (m_CommandLine.hasLogFile) {
-        m_Settings.SavingFile = m_CommandLine.logFile;
+    if (commandLine.hasLogFile) {
+        m_Settings.SavingFile = commandLine.logFile;
         m_Settings.logFileFromCommandLine = true;
     }
 

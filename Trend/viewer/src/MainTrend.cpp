@@ -3,10 +3,7 @@
 #include "Main.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QLabel>
 #include <QToolButton>
 
 #include "Collection.h"

@@ -44,16 +44,12 @@ std::string SelectorLine(CBaseOnlineConnection* c) {
     return line;
 }
 
-// The names of the folder's files matching the mask, sorted, so the order is stable.
-std::vector<std::string> FindFiles(const std::string& folder, const std::string& mask) {
-    return platform::ListFiles(folder, mask);
-}
-
 }  // namespace
 
 void TMainTrendiForm::LoadConnectionPlugin() {
     std::vector<Candidate> candidates;
-    for (const std::string& name : FindFiles(m_Options.programFolder, kConnectionPluginMask)) {
+    // Sorted names, so the order is stable.
+    for (const std::string& name : platform::ListFiles(m_Options.programFolder, kConnectionPluginMask)) {
         if (candidates.size() >= static_cast<size_t>(MAX_CONNECTION_PLUGINS)) {
             platform::OutputDebugString("More than 20 connection plug-ins; the rest are not loaded");
             break;

@@ -115,7 +115,7 @@ void TPointLists::BuildControls(QWidget* tab, QWidget* measureComboParent) {
     if (measureComboParent) {
         ComboBox_Measure = new QComboBox(measureComboParent);
         ComboBox_Measure->setObjectName("ComboBox_Measure");
-        ComboBox_Measure->setProperty("Tag", 0);
+        SetTag(ComboBox_Measure, 0);
         auto* l = qobject_cast<QBoxLayout*>(measureComboParent->layout());
         if (!l) l = new QVBoxLayout(measureComboParent);
         l->insertWidget(0, ComboBox_Measure);
@@ -190,7 +190,7 @@ std::string TPointLists::DeviceLabel(CMeasurePoint* point) const {
     const std::string logName = point->GetLogDeviceName();
     if (logName.empty() && m_Links.connection) {
         if (CDevice* d = m_Links.connection->GetDevice(point->GetParentDeviceID()))
-            return d->GetName() + "(" + d->GetDeviceTypeStr() + ")";
+            return DeviceCaption(d);
     }
     return logName;
 }
@@ -200,7 +200,7 @@ void TPointLists::FillDeviceCombo() {
         const QSignalBlocker block(ComboBoxDevices);
         ComboBoxDevices->clear();
         if (!m_Links.deviceList) return;
-        for (CDevice* d : *m_Links.deviceList) ComboBoxDevices->addItem(U(d->GetName() + "(" + d->GetDeviceTypeStr() + ")"));
+        for (CDevice* d : *m_Links.deviceList) ComboBoxDevices->addItem(U(DeviceCaption(d)));
         if (ComboBoxDevices->count() > 0) ComboBoxDevices->setCurrentIndex(0);
     }
     ComboBoxDevicesChange();
@@ -290,7 +290,7 @@ void TPointLists::FillMeasureCombo() {
     if (!m_Links.points || !ComboBox_Measure) return;
     ComboBox_Measure->clear();
     for (CMeasurePoint* p : *m_Links.points) ComboBox_Measure->addItem(U(p->GetName()));
-    ComboBox_Measure->setCurrentIndex(ComboBox_Measure->property("Tag").toInt());
+    ComboBox_Measure->setCurrentIndex(Tag(ComboBox_Measure));
 }
 
 void TPointLists::RebuildPollingPoints() {

@@ -23,10 +23,6 @@ int DefaultPenColor(int index) {
 
 QColor FromTColor(int color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
-bool IsCollecting(const TTrendLinks& links) {
-    return links.startDrawingButton && links.startDrawingButton->property("Tag").toInt() == 1;
-}
-
 int MakeTimeKey(platform::TDateTime dt) {
     const platform::DateTimeParts p = platform::DecodeDateTime(dt);
     const unsigned key = (static_cast<unsigned>(p.year - 2000) << 26) | (static_cast<unsigned>(p.month) << 22) |

@@ -18,7 +18,6 @@ std::string ProgramArgs::NextOption() {
         m_Inline = a.substr(eq + 1);
         a = a.substr(0, eq);
     }
-    m_Name = a;
     return a;
 }
 

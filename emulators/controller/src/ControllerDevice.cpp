@@ -36,14 +36,17 @@ const PointInfo* ControllerDevice::FindPoint(const std::string& name) const {
     return nullptr;
 }
 
-std::map<int, std::vector<uint8_t>> ControllerDevice::PlantVariables(const DeviceEnv& env) const {
-    std::map<int, std::vector<uint8_t>> vars;
+std::optional<std::vector<uint8_t>> ControllerDevice::PlantVariable(int variable, const DeviceEnv& env) const {
+    // Only the points of this variable: a read must not build every variable.
+    std::optional<std::vector<uint8_t>> bytes;
     for (const auto& p : m_Points) {
+        if (p.nvIndex != variable) continue;
+        if (!bytes) bytes.emplace();
         auto pin = m_Pinned.find(p.name);
         double v = pin != m_Pinned.end() ? pin->second : PlantValue(p, env.plantTime, env.seed);
-        EncodePoint(p, v, vars[p.nvIndex]);
+        EncodePoint(p, v, *bytes);
     }
-    return vars;
+    return bytes;
 }
 
 std::optional<std::vector<uint8_t>> ControllerDevice::Read(int variable, const DeviceEnv& env) const {
@@ -83,9 +86,7 @@ std::optional<std::vector<uint8_t>> ControllerDevice::Read(int variable, const D
         default:
             break;
     }
-    auto vars = PlantVariables(env);
-    if (auto v = vars.find(variable); v != vars.end()) return v->second;
-    return std::nullopt;
+    return PlantVariable(variable, env);
 }
 
 bool ControllerDevice::Write(int variable, const std::vector<uint8_t>& data, const DeviceEnv& env) {

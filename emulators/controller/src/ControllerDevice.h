@@ -28,7 +28,6 @@ public:
 
     ControllerDevice(const ControllerSpec& spec, std::vector<PointInfo> points);
 
-    const ControllerSpec& Spec() const { return m_Spec; }
     const std::vector<PointInfo>& Points() const { return m_Points; }
     const PointInfo* FindPoint(const std::string& name) const;
 
@@ -61,7 +60,7 @@ public:
     const std::vector<SmsMessage>& Delivered() const { return m_Delivered; }
 
 private:
-    std::map<int, std::vector<uint8_t>> PlantVariables(const DeviceEnv& env) const;
+    std::optional<std::vector<uint8_t>> PlantVariable(int variable, const DeviceEnv& env) const;
     std::vector<std::string> Answer(const std::string& text, const DeviceEnv& env) const;
 
     ControllerSpec m_Spec;

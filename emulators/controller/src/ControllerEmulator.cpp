@@ -68,7 +68,6 @@ struct ControllerEmulator::Impl {
     bool autoAnswer = true;
 
     std::string xmlDir;
-    ControllerEmulatorOptions options;
     LineEndpoint line;
     std::mutex writeMu;
     std::thread thread;
@@ -254,7 +253,6 @@ bool ControllerEmulator::Start(const ControllerEmulatorOptions& options, std::st
     }
     {
         std::lock_guard<std::mutex> lock(m->mu);
-        m->options = options;
         if (!options.xmlDir.empty()) m->xmlDir = options.xmlDir;
     }
     if (options.openLine) {

@@ -23,10 +23,6 @@ Range ReadRange(const PointInfo& p) {
 
 }  // namespace
 
-size_t PointBytesNeeded(const PointInfo& point) {
-    return ReadRange(point).last + 1;
-}
-
 bool DecodeRaw(const PointInfo& point, const std::vector<uint8_t>& bytes, int32_t& raw) {
     Range r = ReadRange(point);
     if (r.last >= bytes.size()) return false;

@@ -9,8 +9,6 @@
 
 namespace emulators {
 
-// Bytes the point's variable needs to hold its range.
-size_t PointBytesNeeded(const PointInfo& point);
 // Writes the value into bytes (grown to fit).
 void EncodePoint(const PointInfo& point, double value, std::vector<uint8_t>& bytes);
 // The number a reader builds from the range: first byte signed, the rest

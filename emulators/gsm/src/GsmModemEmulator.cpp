@@ -4,6 +4,8 @@
 #include <cctype>
 #include <ctime>
 
+#include "platform/Text.h"
+
 namespace emulators {
 namespace {
 
@@ -11,11 +13,6 @@ constexpr uint8_t kCtrlZ = 26;
 constexpr uint8_t kEscape = 27;
 constexpr int kSplitBaud = 38400;   // pace of the split-bytes fault
 constexpr size_t kMaxBody = 160;
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Splits "a,\"b,c\",d" at commas outside quotes and drops the quotes.
 std::vector<std::string> Params(const std::string& text) {
@@ -317,7 +314,7 @@ void GsmModemEmulator::HandleLine(const std::string& raw, std::string& out) {
     while (!line.empty() && line.front() == ' ') line.erase(line.begin());
     if (line.empty()) return;
     m_Commands.push_back(line);
-    if (line.size() < 2 || Upper(line.substr(0, 2)) != "AT") {
+    if (line.size() < 2 || platform::AsciiUpper(line.substr(0, 2)) != "AT") {
         out += Line("ERROR");
         return;
     }
@@ -332,7 +329,7 @@ void GsmModemEmulator::HandleLine(const std::string& raw, std::string& out) {
         } else if (c == '+') {
             size_t j = i + 1;
             while (j < line.size() && std::isalpha(static_cast<unsigned char>(line[j]))) ++j;
-            const std::string name = Upper(line.substr(i + 1, j - i - 1));
+            const std::string name = platform::AsciiUpper(line.substr(i + 1, j - i - 1));
             size_t k = j;
             bool quoted = false;
             while (k < line.size() && (quoted || (line[k] != ';' && line[k] != '+'))) {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/Text.h"
+
 namespace emulators {
 
 namespace {
@@ -17,8 +19,7 @@ int Number(const std::string& s, size_t& i, int def) {
 
 bool ParseHayesCommandLine(const std::string& line, HayesCommandLine& out) {
     out.commands.clear();
-    std::string up;
-    for (char c : line) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string up = platform::AsciiUpper(line);
     size_t at = up.find("AT");
     if (at == std::string::npos) return false;
     const std::string s = up.substr(at + 2);

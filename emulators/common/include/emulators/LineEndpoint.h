@@ -36,7 +36,6 @@ public:
     void Close();
 
     bool IsOpen() const { return m_Fd >= 0; }
-    bool IsPty() const { return m_IsPty; }
     // The path the system opens: the pseudo-terminal's other end, or the device.
     const std::string& PeerPath() const { return m_PeerPath; }
     // The published link ("" when none) and its number (0 when none).

@@ -16,12 +16,10 @@ public:
     // The option's value: the text after "=" or the next argument; nullopt
     // when there is none.
     std::optional<std::string> Value();
-    const std::string& Current() const { return m_Name; }
 
 private:
     std::vector<std::string> m_Args;
     size_t m_Pos = 0;
-    std::string m_Name;
     std::optional<std::string> m_Inline;
 };
 
