@@ -5,7 +5,7 @@
 function(tarvix_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} TarvixTestSupport GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${TARVIX_TEST_BIN_DIR}
     BUILD_WITH_INSTALL_RPATH OFF
@@ -32,16 +32,4 @@ function(tarvix_add_bench)
     BUILD_RPATH "${TARVIX_BIN_DIR};${TARVIX_TEST_BIN_DIR}")
   target_compile_definitions(${B_NAME} PRIVATE
     TARVIX_BIN_DIR="${TARVIX_BIN_DIR}" TARVIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-endfunction()
-
-# Adds every subfolder of the current folder that has a CMakeLists.txt, in
-# name order (tests/ and bench/ keep one subfolder per module).
-function(tarvix_add_module_subfolders)
-  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
 endfunction()

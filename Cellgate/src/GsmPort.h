@@ -21,8 +21,8 @@ struct sGsmPort {
     std::atomic<uint8_t> state{GSM_STATE_STOPPED};
     uint32_t threadId = 0;
     std::thread thread;
-    // Held whole (the original record had fixed fields of 64, 64, 5 and 65
-    // bytes) so that a longer PIN is sent complete and nothing overlaps.
+    // Held whole, not in fixed-size fields, so that a long PIN is sent
+    // complete and no field can run into the next.
     std::string portSpec;
     cellgate::sSerPort serPort;
     int modemType = 0;

@@ -12,6 +12,8 @@
 
 #include "platform/Clock.h"
 
+#include "testsupport/TempDir.h"
+
 namespace cellgate_test {
 
 // Time runs `speed` times faster than real time, and Jump moves it on at
@@ -51,23 +53,15 @@ private:
 // there) and holds the port folder of the COM links.
 class PrivateFolder {
 public:
-    PrivateFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cellgate-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        m_Path = pattern;
-        m_Previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_Path);
-        ::setenv("TARVIX_PORT_DIR", (m_Path + "/ports").c_str(), 1);
+    PrivateFolder() : m_Previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(m_Dir.Path());
+        ::setenv("TARVIX_PORT_DIR", (m_Dir.Path() + "/ports").c_str(), 1);
     }
-    ~PrivateFolder() {
-        std::filesystem::current_path(m_Previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Path, ignored);
-    }
-    const std::string& Path() const { return m_Path; }
+    ~PrivateFolder() { std::filesystem::current_path(m_Previous); }
+    const std::string& Path() const { return m_Dir.Path(); }
 
 private:
-    std::string m_Path;
+    testsupport::TempDir m_Dir;
     std::filesystem::path m_Previous;
 };
 

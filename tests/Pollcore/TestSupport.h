@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the Pollcore tests: a temporary folder, an in-process
-// connection with scripted reads, and recorders for messages and traces.
+// Shared pieces of the Pollcore tests: an in-process connection with
+// scripted reads and points of the stub plug-in.
 #include <QCoreApplication>
 
 #include <atomic>
@@ -19,36 +19,11 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "testsupport/Files.h"
+#include "testsupport/Recorders.h"
+#include "testsupport/TempDir.h"
 
 namespace testsupport {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = platform::TempFolder() + "/pollcore-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        m_Path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_Path, ec);
-    }
-    const std::string& Path() const { return m_Path; }
-    std::string File(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    std::string m_Path;
-};
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-    if (!platform::WriteFileAtomic(path, text)) throw std::runtime_error("cannot write " + path);
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::string s;
-    platform::ReadWholeFile(path, s);
-    return s;
-}
 
 // One application object for the whole test program, made on the main thread.
 inline QCoreApplication& App() {
@@ -131,47 +106,6 @@ public:
     std::atomic<int> connects{0}, disconnects{0};
     std::atomic<bool> connectResult{true};
     std::function<void()> onConnect, onRead;   // run on the calling thread
-};
-
-// Records message boxes instead of showing them.
-class MessageRecorder {
-public:
-    MessageRecorder() {
-        m_Old = platform::SetMessageHook([this](const platform::MessageRequest& r) {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Texts.push_back(r.text);
-            return platform::MsgResult::Ok;
-        });
-    }
-    ~MessageRecorder() { platform::SetMessageHook(m_Old); }
-    std::vector<std::string> Texts() {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Texts;
-    }
-
-private:
-    platform::MessageHook m_Old;
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Texts;
-};
-
-class DebugRecorder {
-public:
-    DebugRecorder() {
-        platform::SetDebugCapture([this](const std::string& s) {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Lines.push_back(s);
-        });
-    }
-    ~DebugRecorder() { platform::SetDebugCapture({}); }
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Lines;
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Lines;
 };
 
 // A point with the fields the files key and store.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ClientConnection.h"
-#include "RelayFixture.h"
+#include "testsupport/RelayFixture.h"
 
 namespace {
 

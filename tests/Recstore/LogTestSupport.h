@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the log library's tests: a temporary folder, writing a
-// log in one call and reading one back whole.
+// Shared pieces of the log library's tests: writing a log in one call and
+// reading one back whole.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,35 +12,13 @@
 #include <vector>
 
 #include "Log.h"
+#include "testsupport/TempDir.h"
 
 namespace recstore_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "recstore-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        m_Path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    std::string File(const std::string& name) const { return (m_Path / name).string(); }
-    std::string Path() const { return m_Path.string(); }
-    // Names of the files in the folder, sorted.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_Path)) names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    fs::path m_Path;
-};
+using testsupport::TempDir;
 
 struct PointSpec {
     std::string device, name, unit;

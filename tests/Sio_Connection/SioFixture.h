@@ -22,8 +22,9 @@
 
 #include "BaseOnlineConnection.h"
 #include "ClientConnection.h"
-#include "RelayFixture.h"
-#include "TestSupport.h"
+#include "testsupport/RelayFixture.h"
+#include "testsupport/Files.h"
+#include "testsupport/Recorders.h"
 #include "emulators/ControllerEmulator.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "LinePeer.h"
+#include "testsupport/TempDir.h"
 
 using namespace emutest;
 using ::testing::HasSubstr;
@@ -82,7 +83,8 @@ TEST(EmulatorPrograms, HelpAndBadOptions) {
 }
 
 TEST(EmulatorPrograms, ControllerEmulatorServesThroughItsComLink) {
-    std::string ports = TempFolder();
+    testsupport::TempDir dir;
+    const std::string& ports = dir.Path();
     Child c("controller-emulator", {"--com", "3", "--port-dir", ports, "--print-path", "--freeze",
                                     "--controller", "0:QM-850:WXYZ"});
     std::string path = c.Line();
@@ -98,11 +100,11 @@ TEST(EmulatorPrograms, ControllerEmulatorServesThroughItsComLink) {
     }
     EXPECT_EQ(c.Wait(SIGTERM), 0);
     EXPECT_FALSE(Exists(ports + "/COM3")) << "the link goes with the program";
-    rmdir(ports.c_str());
 }
 
 TEST(EmulatorPrograms, ModemEmulatorDialsItsControllers) {
-    std::string ports = TempFolder();
+    testsupport::TempDir dir;
+    const std::string& ports = dir.Path();
     Child m("modem-emulator", {"--com", "4", "--port-dir", ports, "--print-path", "--connect-speed", "4800"});
     ASSERT_THAT(m.Line(), HasSubstr("/dev/"));
     {
@@ -119,7 +121,6 @@ TEST(EmulatorPrograms, ModemEmulatorDialsItsControllers) {
     }
     EXPECT_EQ(m.Wait(SIGINT), 0);
     EXPECT_FALSE(Exists(ports + "/COM4"));
-    rmdir(ports.c_str());
 }
 
 }  // namespace

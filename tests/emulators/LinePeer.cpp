@@ -157,10 +157,4 @@ std::pair<std::string, std::string> ReadSmsRecord(const Bytes& record) {
     return {number, text};
 }
 
-std::string TempFolder() {
-    char tmpl[] = "/tmp/emutest-XXXXXX";
-    const char* d = ::mkdtemp(tmpl);
-    return d ? d : "";
-}
-
 }  // namespace emutest

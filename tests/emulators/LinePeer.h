@@ -45,6 +45,5 @@ Bytes SmsRecord(const std::string& number, const std::string& latin1Text);
 // Number and text (Latin-1, from the controller's alphabet) of a record.
 std::pair<std::string, std::string> ReadSmsRecord(const Bytes& record);
 
-std::string TempFolder();
 
 }  // namespace emutest

@@ -1,7 +1,9 @@
 #include "platform/ComPorts.h"
 #include "platform/SerialPort.h"
 
-#include "TempDir.h"
+#include "testsupport/TempDir.h"
+
+using testsupport::TempDir;
 
 #include <gtest/gtest.h>
 

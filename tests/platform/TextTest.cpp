@@ -1,6 +1,8 @@
 #include "platform/Text.h"
 
-#include "TempDir.h"
+#include "testsupport/TempDir.h"
+
+using testsupport::TempDir;
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>

@@ -19,21 +19,6 @@
 
 namespace tlxtest {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tlxdrv-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_Path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_Path, ec);
-}
-
-void TempDir::WriteFile(const std::string& name, const std::string& content) const {
-    std::ofstream(m_Path + "/" + name, std::ios::binary) << content;
-}
-
 PtyPeer::PtyPeer() {
     char name[256];
     if (openpty(&m_Master, &m_Slave, name, nullptr, nullptr) != 0)

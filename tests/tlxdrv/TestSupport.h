@@ -1,5 +1,5 @@
 #pragma once
-// Fixtures for the line driver's tests: a temporary folder, a raw
+// Fixtures for the line driver's tests: a raw
 // pseudo-terminal on which the test plays the far end, and a private copy of
 // libtlxdrv.so loaded from a folder of its own (where its TLXDRV.INI lives).
 #include <termios.h>
@@ -13,20 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/TempDir.h"
+
 namespace tlxtest {
 
 using Bytes = std::vector<uint8_t>;
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return m_Path; }
-    void WriteFile(const std::string& name, const std::string& content) const;
-
-private:
-    std::string m_Path;
-};
+using testsupport::TempDir;
 
 // A pseudo-terminal whose master the test holds; the test also keeps the
 // other end open so that its settings and input queue can be inspected.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BaseOnlineConnection.h"
+#include "platform/FormHelpers.h"
 
 class COnlineManager;
 class QCPGraph;
@@ -24,9 +25,8 @@ struct TTrendLinks {
     QObject* startDrawingButton;          // its Tag is 1 while collecting
 };
 
-// The Tag of a control (a dynamic property; 0 when unset or without a control).
-int Tag(const QObject* control);
-void SetTag(QObject* control, int tag);
+using platform::SetTag;
+using platform::Tag;
 
 // Collecting: the collection button's Tag is 1.
 bool IsCollecting(const TTrendLinks& links);

@@ -27,13 +27,8 @@
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-template <class W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
+using platform::Named;
+using platform::U;
 
 QToolButton* ToolButton(QToolBar* bar, const char* name, const char* caption, const char* hint,
                         bool checkable = false) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-// The original defaults pointed into C:\Temp.
+// Log and picture files default to the system's temporary folder.
 std::string DefaultSavingFile() { return platform::JoinPath(platform::TempFolder(), "log.otr"); }
 std::string DefaultBitmapFile() { return platform::JoinPath(platform::TempFolder(), "trend.jpg"); }
 

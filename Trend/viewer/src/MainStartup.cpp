@@ -33,7 +33,7 @@
 
 namespace {
 
-QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
+using platform::U;
 
 }  // namespace
 

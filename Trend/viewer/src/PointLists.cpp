@@ -21,8 +21,7 @@
 
 namespace {
 
-QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using platform::U;
 
 // "%4.1f" with a point as the separator, whatever the locale.
 QString OffsetText(const CMeasurePoint* point) {

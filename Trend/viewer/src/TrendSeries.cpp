@@ -79,7 +79,8 @@ void ApplyMarker(QCPGraph* series, bool shown) {
 TTrendSeries::TTrendSeries(TTrendLinks links) : m_Links(links) {
     // Wide pens cost many times a 1-pixel pen with the default polyline
     // drawing, and antialiased wide segments still about 3.5 times: lines are
-    // drawn as single segments without antialiasing, as the original chart drew them.
+    // drawn as single segments without antialiasing, which keeps a chart of
+    // many long series fast to redraw.
     m_Links.chart->setPlottingHint(QCP::phFastPolylines, true);
     m_Links.chart->setNotAntialiasedElements(QCP::aePlottables);
 }

@@ -11,7 +11,7 @@ std::string Latin1ToUtf8(const std::string& latin1);
 std::string Utf8ToLatin1(const std::string& utf8);
 
 // A text file as UTF-8: read as UTF-8, or as Latin-1 when it is not valid
-// UTF-8 (files of the original system). A leading UTF-8 byte-order mark is
+// UTF-8 (files written by older installations). A leading UTF-8 byte-order mark is
 // dropped. False when the file cannot be read.
 bool ReadTextFile(const std::string& path, std::string& utf8Out);
 

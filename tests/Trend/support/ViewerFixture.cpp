@@ -1,13 +1,7 @@
 #include "ViewerFixture.h"
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QAction>
-#include <QElapsedTimer>
 #include <QToolBar>
 
 #include <cstdlib>
@@ -39,52 +33,15 @@ private:
 
 }  // namespace
 
-int FreeTcpPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    const bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-    close(s);
-    return ok ? ntohs(a.sin_port) : 0;
-}
-
-void WithQuietOutput(const std::function<void()>& f) {
-    const int out = dup(1), err = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    f();
-    dup2(out, 1);
-    dup2(err, 2);
-    close(null);
-    close(out);
-    close(err);
-}
-
 bool ToolBarShows(QToolBar* bar, QWidget* widget) {
     for (QAction* a : bar->actions())
         if (bar->widgetForAction(a) == widget) return a->isVisible();
     return false;
 }
 
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 void ViewerTest::SetUp() {
-    char tmpl[] = "/tmp/trend-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_Folder = tmpl;
+    m_Dir = std::make_unique<testsupport::TempDir>();
+    m_Folder = m_Dir->Path();
     ProbeReset();
     platform::SetMessageHook([this](const platform::MessageRequest& r) {
         m_Messages.push_back(r);
@@ -94,8 +51,7 @@ void ViewerTest::SetUp() {
 
 void ViewerTest::TearDown() {
     platform::SetMessageHook(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(m_Folder, ec);
+    m_Dir.reset();
 }
 
 void ViewerTest::InstallPlugin(const std::string& target, const std::string& fileName) {

@@ -11,21 +11,19 @@
 
 #include "Main.h"
 #include "platform/MessageBox.h"
+#include "testsupport/Ports.h"
+#include "testsupport/QuietOutput.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Waits.h"
 
 class QToolBar;
 class QWidget;
 // Whether the tool bar shows the widget (its action's visibility).
 bool ToolBarShows(QToolBar* bar, QWidget* widget);
 
-// A loopback port on which nothing listens (bound, read, released).
-int FreeTcpPort();
-// Runs f with standard output and error on /dev/null, so that a server it
-// starts (which outlives the test by its idle time) does not hold the
-// test's output open.
-void WithQuietOutput(const std::function<void()>& f);
-
-// Waits, running the event loop, until cond() holds or timeoutMs passes.
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+using testsupport::FreeTcpPort;
+using testsupport::WaitUntil;
+using testsupport::WithQuietOutput;
 
 class ViewerTest : public ::testing::Test {
 protected:
@@ -45,6 +43,7 @@ protected:
     // A window on the program folder, with these parameters after the program's path.
     std::unique_ptr<TMainTrendiForm> MakeWindow(const std::vector<std::string>& params = {});
 
+    std::unique_ptr<testsupport::TempDir> m_Dir;
     std::string m_Folder;
     std::vector<platform::MessageRequest> m_Messages;
     std::vector<std::string> MessageTexts() const;

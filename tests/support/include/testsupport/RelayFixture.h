@@ -22,7 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "WireHelpers.h"
+#include "testsupport/Ports.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Wire.h"
 #include "emulators/ControllerEmulator.h"
 
 extern char** environ;
@@ -30,6 +32,12 @@ extern char** environ;
 namespace relaytest {
 
 using namespace std::chrono_literals;
+
+using testsupport::Bytes;
+using testsupport::ConnectLoopback;
+using testsupport::Framed;
+using testsupport::FreeTcpPort;
+using testsupport::TempDir;
 
 inline int Connect(int port) { return ConnectLoopback(port); }
 
@@ -92,22 +100,6 @@ inline int CountClosed(const std::vector<int>& sockets, int expected, std::chron
     } while (count < expected && std::chrono::steady_clock::now() < end);
     return count;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/relaytest-XXXXXX";
-        m_Path = ::mkdtemp(pattern);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_Path, ec);
-    }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-};
 
 // A device description with one analogue point on variable 10.
 inline void WriteModelFile(const std::string& xmlDir, const std::string& model) {
