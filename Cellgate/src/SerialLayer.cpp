@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -92,10 +91,7 @@ int ApplyDcb(int fd, const CommDcb& d) {
     return 0;
 }
 
-void CloseHandle(int fd) {
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-}
+void CloseHandle(int fd) { platform::CloseSerialDevice(fd); }
 
 }  // namespace
 
@@ -126,12 +122,9 @@ int SERCOM_OpenPort(const char* specification, sSerPort* port) {
         mode = spec;
     }
 
+    // Opened for this port alone: a second opener fails here.
     const int fd = platform::OpenSerialDevice(platform::ComNameToDevicePath(port->deviceName));
     if (fd < 0) return 0;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {   // not shared
-        ::close(fd);
-        return 0;
-    }
     port->commDCB = ReadPresent(fd);
     const CommDcb previous = port->commDCB;
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
@@ -33,7 +34,24 @@ bool ModemLine(int fd, int bit, bool on) { return ::ioctl(fd, on ? TIOCMBIS : TI
 }  // namespace
 
 int OpenSerialDevice(const std::string& path) {
-    return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // The lock holds against every opener (exclusive mode does not hold
+    // against a privileged one); exclusive mode also against programs that
+    // take no lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        errno = EBUSY;
+        return -1;
+    }
+    if (::isatty(fd)) ::ioctl(fd, TIOCEXCL);
+    return fd;
+}
+
+void CloseSerialDevice(int fd) {
+    if (fd < 0) return;
+    if (::isatty(fd)) ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
 }
 
 int OpenComPort(int n) {
@@ -89,6 +107,7 @@ int InputCount(int fd) {
 
 bool PurgeInput(int fd) { return ::tcflush(fd, TCIFLUSH) == 0; }
 bool PurgeOutput(int fd) { return ::tcflush(fd, TCOFLUSH) == 0; }
+bool PurgeBuffers(int fd) { return ::tcflush(fd, TCIOFLUSH) == 0; }
 bool SetDtr(int fd, bool on) { return ModemLine(fd, TIOCM_DTR, on); }
 bool SetRts(int fd, bool on) { return ModemLine(fd, TIOCM_RTS, on); }
 

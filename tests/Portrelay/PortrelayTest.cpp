@@ -175,23 +175,18 @@ TEST_F(RelayTest, PendingFlagIsSetByMarkedRepliesAndClearedByTheQuery) {
     EXPECT_EQ(DataRead(*client, DATA_MESSAGE_PENDING, Bytes({0})), 1);
     EXPECT_EQ(emulator.RequestCount(), seen + 1);
 
-    // A marked reply flags the device that answered.
+    // A marked reply claiming another device answers nothing: the read
+    // fails and the mark flags nobody, so the query for that device goes to
+    // the line (where nobody answers).
     emulators::LineFaults from8;
     from8.replyFromAddress = 8;
     from8.remaining = 1;
     emulator.SetControllerFaults(0, from8);
-    ReadsVariable(*client);
+    EXPECT_FALSE(ReadsVariable(*client));
     seen = emulator.RequestCount();
-    EXPECT_TRUE(client->IsMessagePending(8));
-    EXPECT_EQ(emulator.RequestCount(), seen);
-
-    // A mark from an address beyond the flags is ignored; a query for one
-    // goes to the line (nobody answers there).
-    emulators::LineFaults from40;
-    from40.replyFromAddress = 40;
-    from40.remaining = 1;
-    emulator.SetControllerFaults(0, from40);
-    ReadsVariable(*client);
+    EXPECT_EQ(DataRead(*client, DATA_MESSAGE_PENDING, Bytes({8})), -1);
+    EXPECT_EQ(emulator.RequestCount(), seen + 1);
+    // A query for a device beyond the flags goes to the line as well.
     EXPECT_EQ(DataRead(*client, DATA_MESSAGE_PENDING, Bytes({40})), -1);
     EXPECT_TRUE(client->IsServerConnection());
 

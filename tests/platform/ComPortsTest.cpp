@@ -8,9 +8,11 @@ using testsupport::TempDir;
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -192,4 +194,29 @@ TEST_F(PortFolderTest, LineSettingsOnAPseudoTerminal) {
     close(notTty);
     EXPECT_EQ(OpenSerialDevice(m_Dir.File("missing")), -1);
     EXPECT_EQ(OpenComPort(0), -1);
+}
+
+// A serial line has one opener at a time: a second open of the same device,
+// by its path or by its COM name, fails as an ordinary open does, until the
+// first opener closes it. Closing also leaves exclusive mode, which the far
+// end of a pseudo-terminal would otherwise keep alive.
+TEST_F(PortFolderTest, ASerialLineHasOneOpenerAtATime) {
+    Link("COM6", m_SlaveName);
+    const int first = OpenComPort(6);
+    ASSERT_GE(first, 0);
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(first, TIOCGEXCL, &exclusive), 0);
+    EXPECT_NE(exclusive, 0);
+
+    errno = 0;
+    EXPECT_EQ(OpenSerialDevice(m_SlaveName), -1);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(OpenComPort(6), -1);
+
+    CloseSerialDevice(first);
+    ASSERT_EQ(ioctl(m_Slave, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    const int again = OpenSerialDevice(m_SlaveName);
+    EXPECT_GE(again, 0);
+    CloseSerialDevice(again);
 }

@@ -29,11 +29,18 @@ protected:
         ASSERT_EQ(lib.module_open(), TLX_OK);
         ASSERT_EQ(lib.open(0, 0, 0, nullptr, nullptr, nullptr, 0), TLX_OK);
     }
-    // Sends a read request and waits until it reached the far end, so that
-    // the reply comes after the write's purge.
-    void Request(uint16_t address) {
-        ASSERT_EQ(lib.write(0, 1, address, FRAME_SNVT_READ, nullptr, 0), TLX_OK);
+    // Sends a request without data and waits until it reached the far end,
+    // so that the reply comes after the write's purge.
+    void Request(uint16_t address, uint8_t command = FRAME_SNVT_READ) {
+        ASSERT_EQ(lib.write(0, 1, address, command, nullptr, 0), TLX_OK);
         ASSERT_EQ(pty.Receive(6).size(), 6u);
+    }
+    uint16_t Read(uint16_t* address = nullptr, Bytes* data = nullptr) {
+        uint8_t buf[TLX_READ_BUFFER_SIZE], ok = 0;
+        uint16_t length = 0;
+        const uint16_t result = lib.read(0, 1, address, nullptr, &ok, buf, &length);
+        if (data) data->assign(buf, buf + length);
+        return result;
     }
 
     PortFolder ports;
@@ -92,7 +99,8 @@ struct ReplyCase {
     uint8_t command;
     uint16_t address;
     Bytes data;
-    int leftOver;         // bytes after the frame that the read must not take
+    uint16_t requestAddress = 0x012D;
+    uint8_t requestCommand = FRAME_SNVT_READ;
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
@@ -112,7 +120,7 @@ class ReplyTable : public DriverOnPty, public ::testing::WithParamInterface<Repl
 TEST_P(ReplyTable, ReadsTheReply) {
     const ReplyCase& c = GetParam();
     OpenDirect();
-    Request(0x012D);
+    Request(c.requestAddress, c.requestCommand);
     pty.Send(c.reply);
 
     uint8_t buf[TLX_READ_BUFFER_SIZE];
@@ -126,35 +134,82 @@ TEST_P(ReplyTable, ReadsTheReply) {
     ASSERT_EQ(length, c.data.size()) << c.name;
     EXPECT_EQ(Bytes(buf, buf + length), c.data) << c.name;
     EXPECT_EQ(buf[length], 0) << c.name;
-    EXPECT_EQ(pty.WaitingAtSystem(), c.leftOver) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ReplyTable,
     ::testing::Values(
-        ReplyCase{"plain", Frame(0x80, 0x012D, {0x12, 0x34}), TLX_OK, 0x80, 0x012D, {0x12, 0x34}, 0},
-        ReplyCase{"pending mark", Frame(0xA0, 0x012D, {0x00}), TLX_OK, 0xA0, 0x012D, {0x00}, 0},
-        ReplyCase{"no data", Frame(0x82, 0x0137), TLX_OK, 0x82, 0x0137, {}, 0},
+        ReplyCase{"plain", Frame(0x80, 0x012D, {0x12, 0x34}), TLX_OK, 0x80, 0x012D, {0x12, 0x34}},
+        ReplyCase{"pending mark", Frame(0xA0, 0x012D, {0x00}), TLX_OK, 0xA0, 0x012D, {0x00}},
+        ReplyCase{"write acknowledged", Frame(0x82, 0x0137), TLX_OK, 0x82, 0x0137, {}, 0x0137,
+                  FRAME_SNVT_WRITE},
         ReplyCase{"noise before STX", Cat({0x55, 0xFF, 0x00, 0x81}, Frame(0x80, 0x012D, {7})), TLX_OK,
-                  0x80, 0x012D, {7}, 0},
-        ReplyCase{"bytes after the frame stay", Cat(Frame(0x80, 0x012D, {7}), {0xAA, 0xBB}), TLX_OK,
-                  0x80, 0x012D, {7}, 2},
+                  0x80, 0x012D, {7}},
         ReplyCase{"wrong sum", WrongSum(Frame(0x80, 0x012D, {1, 2, 3})), TLX_ERR_CHECKSUM, 0x80,
-                  0x012D, {1, 2, 3}, 0},
-        ReplyCase{"device error", Frame(0x21, 0x012D), TLX_ERR_DEVICE, 0x21, 0x012D, {}, 0},
+                  0x012D, {1, 2, 3}},
+        ReplyCase{"device error", Frame(0x21, 0x012D), TLX_ERR_DEVICE, 0x21, 0x012D, {}},
         ReplyCase{"wrong sum with error bit", WrongSum(Frame(0x21, 0x012D)),
-                  TLX_ERR_CHECKSUM, 0x21, 0x012D, {}, 0},
-        ReplyCase{"Length 1", {0x02, 0x80, 0x01, 0x01, 0x2D, 0x99}, TLX_ERR_CHECKSUM, 0x80, 0x012D, {},
-                  1},
-        ReplyCase{"Length 0", {0x02, 0x80, 0x00, 0x01, 0x2D, 0x99}, TLX_ERR_CHECKSUM, 0x80, 0x0100, {},
-                  2},
+                  TLX_ERR_CHECKSUM, 0x21, 0x012D, {}},
+        ReplyCase{"Length 1", {0x02, 0x80, 0x01, 0x01, 0x2D, 0x99}, TLX_ERR_CHECKSUM, 0x80, 0x012D, {}},
+        ReplyCase{"Length 0", {0x02, 0x80, 0x00, 0x01, 0x2D, 0x99}, TLX_ERR_CHECKSUM, 0x80, 0x0100, {}},
         ReplyCase{"longest", Frame(0x80, 0x0163, Bytes(FRAME_MAX_DATA, 0x5A)), TLX_OK, 0x80, 0x0163,
-                  Bytes(FRAME_MAX_DATA, 0x5A), 0}),
+                  Bytes(FRAME_MAX_DATA, 0x5A), 0x0163},
+        // Frames that answer something else are passed over for the answer.
+        ReplyCase{"late reply of another variable first",
+                  Cat(Frame(0x80, 0x015F, {9, 9}), Frame(0x80, 0x012D, {7})), TLX_OK, 0x80, 0x012D, {7}},
+        ReplyCase{"another device's reply first", Cat(Frame(0x80, 0x052D, {9}), Frame(0xA0, 0x012D, {7})),
+                  TLX_OK, 0xA0, 0x012D, {7}},
+        ReplyCase{"stray frame with a wrong sum first",
+                  Cat(WrongSum(Frame(0x80, 0x0101, {9})), Frame(0x80, 0x012D, {7})), TLX_OK, 0x80, 0x012D, {7}},
+        ReplyCase{"a read's reply to the write first",
+                  Cat(Frame(0x80, 0x0160, {0xFF}), Frame(0x82, 0x0160)), TLX_OK, 0x82, 0x0160, {}, 0x0160,
+                  FRAME_SNVT_WRITE}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+
+// A frame that does not answer the request is never taken for its reply:
+// the read goes on until the time-out.
+TEST_F(DriverOnPty, FramesThatAnswerSomethingElseEndInTimeOut) {
+    OpenDirect();
+    struct Stray {
+        const char* name;
+        uint16_t address;
+        uint8_t command;
+        Bytes reply;
+    };
+    const Stray cases[] = {
+        {"another variable", 0x015F, FRAME_SNVT_READ, Frame(0x80, 0x012D, {1})},
+        {"another device", 0x012D, FRAME_SNVT_READ, Frame(0x80, 0x022D, {1})},
+        {"a write's reply to a read", 0x0160, FRAME_SNVT_READ, Frame(0x82, 0x0160)},
+        {"a read's reply to a write", 0x0160, FRAME_SNVT_WRITE, Frame(0x80, 0x0160, {0xFF})},
+    };
+    for (const Stray& c : cases) {
+        Request(c.address, c.command);
+        pty.Send(c.reply);
+        EXPECT_EQ(Read(), TLX_ERR_TIMEOUT) << c.name;
+    }
+}
+
+// A reply is read in one piece; what follows it is not lost to a further
+// read, and the next request drops it with the port's stale input.
+TEST_F(DriverOnPty, InputAfterTheReplyWaitsForTheNextReadUntilTheNextRequest) {
+    OpenDirect();
+    Request(0x012D);
+    pty.Send(Cat(Cat(Cat(Frame(0x80, 0x012D, {1}), {0xAA}), Frame(0x80, 0x012D, {2})), Frame(0x80, 0x012D, {3})));
+    Bytes data;
+    ASSERT_EQ(Read(nullptr, &data), TLX_OK);
+    EXPECT_EQ(data, Bytes{1});
+    ASSERT_EQ(Read(nullptr, &data), TLX_OK);
+    EXPECT_EQ(data, Bytes{2});
+
+    Request(0x012D);
+    pty.Send(Frame(0x80, 0x012D, {4}));
+    ASSERT_EQ(Read(nullptr, &data), TLX_OK);
+    EXPECT_EQ(data, Bytes{4}) << "what waited before the request went out is dropped";
+}
 
 TEST_F(DriverOnPty, SilenceEndsWithTimeOutAndOnlyTheLength) {
     OpenDirect();

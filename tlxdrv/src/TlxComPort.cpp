@@ -102,7 +102,7 @@ int TlxComPort::Open(const char* settings) {
 
 int TlxComPort::Close() {
     if (m_Handle != -1) {
-        ::close(m_Handle);
+        platform::CloseSerialDevice(m_Handle);
         m_Handle = -1;
     }
     return 0;
@@ -163,9 +163,7 @@ int TlxComPort::BytesAvailable() {
 }
 
 void TlxComPort::Purge() {
-    if (m_Handle == -1) return;
-    platform::PurgeInput(m_Handle);
-    platform::PurgeOutput(m_Handle);
+    if (m_Handle != -1) platform::PurgeBuffers(m_Handle);
 }
 
 int TlxComPort::SetDTR(bool on) { return m_Handle != -1 && platform::SetDtr(m_Handle, on) ? 0 : 1; }

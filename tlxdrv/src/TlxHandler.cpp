@@ -1,5 +1,6 @@
 #include "TlxHandler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,8 @@ int TlxHandler::Open(const TLineSettings* settings) {
 }
 
 int TlxHandler::Close() {
+    m_InputBegin = m_InputEnd = 0;
+    m_Expecting = false;
     if (m_Settings.Mode != lmModem) {
         m_Port->Close();
         return 0;
@@ -81,7 +84,7 @@ int TlxHandler::WriteFrame(uint8_t command, uint8_t addressHigh, uint8_t address
     if (!m_Port->IsOpen()) return 2;
     if (length < 0 || length > FRAME_MAX_DATA || (length > 0 && !data)) return TLX_FAILED;
 
-    uint8_t frame[512] = {};
+    uint8_t frame[512];
     frame[0] = FRAME_STX;
     frame[1] = command;
     frame[2] = static_cast<uint8_t>(length + 2);
@@ -89,45 +92,85 @@ int TlxHandler::WriteFrame(uint8_t command, uint8_t addressHigh, uint8_t address
     frame[4] = addressLow;
     if (length > 0) std::memcpy(frame + FRAME_HEADER_SIZE, data, static_cast<size_t>(length));
     frame[FRAME_HEADER_SIZE + length] = Sum(frame + 1, FRAME_HEADER_SIZE - 1 + length);
+    // Whatever came before the request answers something else: the port's
+    // write purges its queue, and the input read so far goes with it.
+    m_InputBegin = m_InputEnd = 0;
+    m_Expecting = true;
+    m_RequestCommand = command;
+    m_RequestHigh = addressHigh;
+    m_RequestLow = addressLow;
     m_Port->Write(frame, FRAME_HEADER_SIZE + length + 1);
     return 0;
+}
+
+bool TlxHandler::AnswersRequest(const uint8_t* frame) const {
+    if (!m_Expecting) return true;
+    // A frame too short to carry an address is reported as a bad frame.
+    if (frame[2] < 2) return true;
+    return frame[3] == m_RequestHigh && frame[4] == m_RequestLow &&
+           (frame[1] & FRAME_KIND_MASK) == (m_RequestCommand & FRAME_KIND_MASK);
+}
+
+int TlxHandler::TakeFrame(uint8_t* frame) {
+    // Every byte before an STX is noise.
+    while (m_InputBegin < m_InputEnd && m_Input[m_InputBegin] != FRAME_STX) ++m_InputBegin;
+    const int have = m_InputEnd - m_InputBegin;
+    if (have < 3) return 0;
+    const int frameLength = m_Input[m_InputBegin + 2] + 4;
+    if (have < frameLength) return 0;
+    std::memcpy(frame, m_Input + m_InputBegin, static_cast<size_t>(frameLength));
+    m_InputBegin += frameLength;
+    return frameLength;
+}
+
+bool TlxHandler::ReadInput() {
+    if (m_InputBegin == m_InputEnd) m_InputBegin = m_InputEnd = 0;
+    if (m_InputEnd == kInputSize) {
+        // Full: keep the begun frame (it is shorter than the buffer), or
+        // nothing when no frame has begun.
+        std::memmove(m_Input, m_Input + m_InputBegin, static_cast<size_t>(m_InputEnd - m_InputBegin));
+        m_InputEnd -= m_InputBegin;
+        m_InputBegin = 0;
+    }
+    const int count = m_Port->ReadUpTo(m_Input + m_InputEnd, kInputSize - m_InputEnd);
+    if (count <= 0) return false;
+    m_InputEnd += count;
+    return true;
 }
 
 int TlxHandler::ReadFrame(uint8_t* command, uint8_t* addressHigh, uint8_t* addressLow,
                           uint8_t* data, int* length) {
     if (!m_Port) return -1;
     if (!m_Port->IsOpen()) return 2;
-
-    int budget = m_PollTimeOut / kPollSliceMs;
     if (length) *length = 0;
-    uint8_t frame[kFrameBufferSize];
-    int position = 0;
-    int expected = 0;   // 0: Length byte not read yet
-    const auto giveUpAt =
-        std::chrono::steady_clock::now() + WholeReadBound(m_PollTimeOut, m_Port->LineSettings().baud);
 
+    // Only time that passes without input uses up the poll time-out: with
+    // 500 ms, 51 empty slices of 10 ms in a row end the read.
+    using Clock = std::chrono::steady_clock;
+    auto emptyLeft = std::chrono::milliseconds((m_PollTimeOut / kPollSliceMs + 1) * kPollSliceMs);
+    const auto giveUpAt = Clock::now() + WholeReadBound(m_PollTimeOut, m_Port->LineSettings().baud);
+
+    uint8_t frame[kFrameBufferSize];
     for (;;) {
-        // Never read past the frame: ask only for what it still lacks.
-        const int lacking = (expected ? expected : 3) - position;
-        uint8_t chunk[kFrameBufferSize];
-        const int count = m_Port->ReadUpTo(chunk, lacking);
-        if (count > 0) {
-            for (int i = 0; i < count; ++i) {
-                frame[position] = chunk[i];
-                if (frame[0] != FRAME_STX) continue;   // noise before STX
-                if (position == 2 && !expected) expected = frame[2] + 4;
-                ++position;
-            }
-            if (expected && position >= expected) break;
-            if (std::chrono::steady_clock::now() >= giveUpAt) return TLX_ERR_TIMEOUT;
+        const int frameLength = TakeFrame(frame);
+        if (frameLength > 0) {
+            if (AnswersRequest(frame)) break;
+            continue;   // a stray frame: go on reading
+        }
+        const auto now = Clock::now();
+        if (now >= giveUpAt || emptyLeft.count() <= 0) return TLX_ERR_TIMEOUT;
+        const auto wait = std::min(emptyLeft, std::chrono::duration_cast<std::chrono::milliseconds>(giveUpAt - now));
+        const bool readable = m_Port->WaitInput(static_cast<int>(wait.count()) + 1);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - now);
+        if (readable && ReadInput()) continue;
+        if (!readable) {
+            emptyLeft -= std::max(waited, wait);
             continue;
         }
-        // Only a slice that passes without input uses up the budget (a hung-up
-        // line wakes the wait at once but brings nothing: that slice counts).
-        if (m_Port->WaitInput(kPollSliceMs) && m_Port->BytesAvailable() > 0) continue;
-        if (budget == 0) return TLX_ERR_TIMEOUT;
-        --budget;
-        if (std::chrono::steady_clock::now() >= giveUpAt) return TLX_ERR_TIMEOUT;
+        // A hung-up line wakes the wait at once but brings nothing: that
+        // slice counts, and the next wait comes after it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollSliceMs));
+        emptyLeft -= std::chrono::milliseconds(kPollSliceMs);
     }
 
     const int frameLength = frame[2];

@@ -97,7 +97,7 @@ bool LineEndpoint::OpenDevice(const std::string& path, int baud, std::string* er
     s.baud = baud;
     if (!platform::ApplyLineSettings(fd, s)) {
         SetError(error, "cannot set " + path + " to " + std::to_string(baud) + " baud 8N1");
-        ::close(fd);
+        platform::CloseSerialDevice(fd);
         return false;
     }
     SetNonBlocking(fd);
@@ -138,7 +138,11 @@ void LineEndpoint::Close() {
     if (m_ComNumber > 0) platform::RemoveComLink(m_ComNumber);
     m_ComNumber = 0;
     m_LinkPath.clear();
-    if (m_Fd >= 0) ::close(m_Fd);
+    if (m_Fd >= 0) {
+        // A device line was opened exclusively; a pseudo-terminal's master was not.
+        if (m_IsPty) ::close(m_Fd);
+        else platform::CloseSerialDevice(m_Fd);
+    }
     if (m_PeerFd >= 0) ::close(m_PeerFd);
     m_Fd = m_PeerFd = -1;
     m_IsPty = false;

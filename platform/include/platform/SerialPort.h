@@ -16,10 +16,17 @@ struct LineSettings {
 };
 
 // Opens a serial device non-blocking, without becoming its controlling
-// terminal; -1 on failure (errno kept).
+// terminal, and for this opener alone: the device is put in exclusive mode
+// (TIOCEXCL) and an advisory lock is taken on it, so a second opener, in
+// this process or another, gets -1 with errno EBUSY. -1 on failure (errno
+// kept). Close it with CloseSerialDevice.
 int OpenSerialDevice(const std::string& path);
-// Opens "COMn" through the port mapping; -1 on failure.
+// Opens "COMn" through the port mapping, as OpenSerialDevice; -1 on failure.
 int OpenComPort(int n);
+// Leaves exclusive mode and closes the descriptor, which frees the lock. A
+// pseudo-terminal's far end keeps the device alive, and with it the
+// exclusive mode, unless it is left before the close.
+void CloseSerialDevice(int fd);
 
 // Raw mode with the given speed, parity, data and stop bits. False when the
 // descriptor is no terminal or the speed is not one termios knows.
@@ -28,6 +35,7 @@ bool ApplyLineSettings(int fd, const LineSettings& s);
 int InputCount(int fd);              // bytes waiting (FIONREAD); -1 on failure
 bool PurgeInput(int fd);
 bool PurgeOutput(int fd);
+bool PurgeBuffers(int fd);           // input and output, in one call
 bool SetDtr(int fd, bool on);        // false where the device refuses (pseudo-terminals)
 bool SetRts(int fd, bool on);
 bool SendBreak(int fd, int milliseconds);
