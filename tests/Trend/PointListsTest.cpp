@@ -140,7 +140,7 @@ TEST_F(PointListsTest, RemovingRenumbersAndTheLastEmptiesTheCursorMap) {
     m_Trend->HandleOnlineMeasValues(1, &cycle);
     a.time = b.time = c.time = At(5);
     m_Trend->HandleOnlineMeasValues(1, &cycle);
-    ASSERT_FALSE(m_Trend->CursorIndexMap().empty());
+    ASSERT_FALSE(m_Trend->CursorIndexMap().Empty());
 
     SelectRow(m_PollingList, 0);
     EXPECT_TRUE(m_Lists->RemoveFromPollingButton->isEnabled());
@@ -151,14 +151,14 @@ TEST_F(PointListsTest, RemovingRenumbersAndTheLastEmptiesTheCursorMap) {
     EXPECT_EQ((*m_Points)[0]->GetDrawingSettings()->indexInLog, 0);
     EXPECT_EQ((*m_Points)[1]->GetDrawingSettings()->indexInLog, 1);
     EXPECT_EQ(m_CursorList->topLevelItemCount(), 2);
-    EXPECT_FALSE(m_Trend->CursorIndexMap().empty());
+    EXPECT_FALSE(m_Trend->CursorIndexMap().Empty());
 
     for (int i = 0; i < 2; ++i) {
         SelectRow(m_PollingList, 0);
         m_Lists->RemoveFromPollingButton->click();
     }
     EXPECT_TRUE(m_Points->empty());
-    EXPECT_TRUE(m_Trend->CursorIndexMap().empty());
+    EXPECT_TRUE(m_Trend->CursorIndexMap().Empty());
 }
 
 TEST_F(PointListsTest, UntickingHidesTheLineAndTickingShowsIt) {

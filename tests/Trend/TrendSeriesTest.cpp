@@ -42,21 +42,19 @@ TEST_F(TrendSeriesTest, DeadBandAndOffset) {
 TEST_F(TrendSeriesTest, CursorMapFollowsTheFirstPointAndSplitsAtTheMiddle) {
     Draw({NewPoint("a"), NewPoint("b")});
     Cycle({Sample(1, 0), Sample(2, 0.5)});
-    EXPECT_TRUE(m_Trend->CursorIndexMap().empty());
+    EXPECT_TRUE(m_Trend->CursorIndexMap().Empty());
     EXPECT_EQ(m_Trend->SampleCounter(), 1);
 
     // The second point's times never enter the map.
     Cycle({Sample(1, 10), Sample(2, 13.5)});
-    ASSERT_EQ(m_Trend->CursorIndexMap().size(), 10u);
+    ASSERT_EQ(m_Trend->CursorIndexMap().Size(), 10u);
     for (int s = 0; s < 10; ++s) {
-        const auto it = m_Trend->CursorIndexMap().find(MakeTimeKey(At(s)));
-        ASSERT_NE(it, m_Trend->CursorIndexMap().end()) << s;
-        EXPECT_EQ(it->second, s < 5 ? 0 : 1) << s;
+        EXPECT_EQ(m_Trend->CursorIndexMap().Find(MakeTimeKey(At(s))), s < 5 ? 0 : 1) << s;
     }
     EXPECT_EQ(m_Trend->SampleCounter(), 2);
 
     m_Trend->ResetCursorIndexMap();
-    EXPECT_TRUE(m_Trend->CursorIndexMap().empty());
+    EXPECT_TRUE(m_Trend->CursorIndexMap().Empty());
     EXPECT_EQ(m_Trend->SampleCounter(), 0);
 }
 
@@ -75,9 +73,9 @@ TEST_F(TrendSeriesTest, FullSeriesLosesItsTenOldestAndTheMapIsRenumbered) {
     // Ten samples left: the map and counters move down by ten.
     EXPECT_EQ(m_Trend->SampleCounter(), 11);
     EXPECT_EQ(late->GetCursorIndexOffset(), 5);
-    EXPECT_EQ(m_Trend->CursorIndexMap().count(MakeTimeKey(At(9))), 0u);
-    EXPECT_EQ(m_Trend->CursorIndexMap().at(MakeTimeKey(At(10))), 0);
-    EXPECT_EQ(m_Trend->CursorIndexMap().at(MakeTimeKey(At(19))), 9);
+    EXPECT_EQ(m_Trend->CursorIndexMap().Find(MakeTimeKey(At(9))), -1);
+    EXPECT_EQ(m_Trend->CursorIndexMap().Find(MakeTimeKey(At(10))), 0);
+    EXPECT_EQ(m_Trend->CursorIndexMap().Find(MakeTimeKey(At(19))), 9);
 }
 
 TEST_F(TrendSeriesTest, DropRemovesExactlyTenAlsoWhenTimesAreEqual) {

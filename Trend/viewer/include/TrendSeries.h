@@ -8,8 +8,7 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
-
+#include "CursorIndexMap.h"
 #include "TrendLinks.h"
 #include "platform/DateTime.h"
 
@@ -58,13 +57,12 @@ public:
     QCPGraph* AppendSeries();
 
     int SampleCounter() const { return m_SampleCounter; }
-    const std::map<int, long>& CursorIndexMap() const { return m_CursorIndexMap; }
+    const TCursorIndexMap& CursorIndexMap() const { return m_CursorIndexMap; }
     int FaultyAnswers() const { return m_FaultyAnswers; }
     int AcceptedAnswers() const { return m_AcceptedAnswers; }
 
 private:
     QCPGraph* SeriesOf(CMeasurePoint* point) const;
-    void FillCursorMap(double a, double b);
     void FollowTimeAxis(double sampleKey, double previousKey);
     void RescaleValueAxis();
 
@@ -77,7 +75,7 @@ private:
     bool m_ValueAxisAutomatic = false;
     int m_SampleCounter = 0;
     bool m_NewCycle = false;
-    std::map<int, long> m_CursorIndexMap;
+    TCursorIndexMap m_CursorIndexMap;
     int m_FaultyAnswers = 0;
     int m_AcceptedAnswers = 0;
 };

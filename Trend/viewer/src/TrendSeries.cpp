@@ -177,7 +177,7 @@ void TTrendSeries::AddMeasValue(const TMeasData& sample, CMeasurePoint* point, b
     if (count >= 2) {
         const double a = (data->constEnd() - 2)->key;
         const double b = (data->constEnd() - 1)->key;
-        if (m_SampleCounter > 0 && m_NewCycle) FillCursorMap(a, b);
+        if (m_SampleCounter > 0 && m_NewCycle) m_CursorIndexMap.FillBetween(a, b, m_SampleCounter - 1, m_SampleCounter);
     }
 
     if (!m_LogViewMode && count > m_Links.maxPointsPerPen) {
@@ -194,14 +194,6 @@ void TTrendSeries::AddMeasValue(const TMeasData& sample, CMeasurePoint* point, b
     if (m_NewCycle) {
         ++m_SampleCounter;
         m_NewCycle = false;
-    }
-}
-
-void TTrendSeries::FillCursorMap(double a, double b) {
-    // Each second between the two samples maps to the nearer one; a tie goes to the new one.
-    for (double t = a; t < b; t += 1.0) {
-        const long index = (t - a < b - t) ? m_SampleCounter - 1 : m_SampleCounter;
-        m_CursorIndexMap.emplace(MakeTimeKey(FromAxisTime(t)), index);
     }
 }
 
@@ -224,25 +216,17 @@ void TTrendSeries::TrimCursorIndexMap() {
     }
     t -= 1.0;
     // The seconds before the earliest remaining sample lead to dropped samples.
-    int c = 0;
-    long previous = -1;
-    for (auto it = m_CursorIndexMap.find(MakeTimeKey(FromAxisTime(t))); it != m_CursorIndexMap.end();
-         it = m_CursorIndexMap.find(MakeTimeKey(FromAxisTime(t)))) {
-        if (it->second != previous) ++c;
-        previous = it->second;
-        m_CursorIndexMap.erase(it);
-        t -= 1.0;
-    }
+    const int c = m_CursorIndexMap.EraseBackFrom(t);
     if (c <= 0) return;
     if (m_Links.points) {
         for (CMeasurePoint* p : *m_Links.points) p->SetCursorIndexOffset(std::max(0L, p->GetCursorIndexOffset() - c));
     }
-    for (auto& entry : m_CursorIndexMap) entry.second -= c;
+    m_CursorIndexMap.LowerIndexes(c);
     m_SampleCounter -= c;
 }
 
 void TTrendSeries::ResetCursorIndexMap() {
-    m_CursorIndexMap.clear();
+    m_CursorIndexMap.Clear();
     m_SampleCounter = 0;
     if (m_Links.points) {
         for (CMeasurePoint* p : *m_Links.points) p->SetCursorIndexOffset(0);
