@@ -58,12 +58,11 @@ void CMeasurePoint::UpdateStatistics(const TMeasData* sample) {
         m_MaxValue.value = v;
         m_MaxValue.time = sample->time;
     }
+    // The count of samples, not the average's value, tells the first sample:
+    // an average that is exactly 0.0 is an average like any other.
     ++m_SampleCount;
     const double n = m_SampleCount;
-    if (m_Average == 0.0)
-        m_Average = v;
-    else
-        m_Average = (m_Average * (n - 1) + v) / n;
+    m_Average = (m_Average * (n - 1) + v) / n;
 }
 
 TMeasData CMeasurePoint::GetMinValue() const { return {m_MinValue.value, m_MinValue.time, false}; }

@@ -3,10 +3,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "platform/Files.h"
 
@@ -18,12 +23,39 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
+// Temporary files for path are ".<name>.new-<pid>-<n>".
+std::string TempPrefix(const std::string& path) { return "." + platform::ExtractFileName(path) + ".new-"; }
+
+bool ProcessEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
+
+void RemoveStaleTemps(const std::string& path) {
+    const std::string dir = platform::ExtractFileDir(path);
+    const std::string folder = dir.empty() ? "." : dir;
+    const std::string prefix = TempPrefix(path);
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // The pid, then "-": the rest is the counter and perhaps a journal's suffix.
+        const char* digits = name.c_str() + prefix.size();
+        char* after = nullptr;
+        errno = 0;
+        const long pid = std::strtol(digits, &after, 10);
+        if (after == digits || *after != '-' || errno != 0 || pid <= 0 || pid == ::getpid()) continue;
+        if (ProcessEnded(static_cast<pid_t>(pid))) stale.push_back(platform::JoinPath(folder, name));
+    }
+    ::closedir(d);
+    for (const std::string& file : stale) ::unlink(file.c_str());
+}
 
 std::string CreateTempBeside(const std::string& path, std::string& error) {
     static std::atomic<unsigned> counter{0};
     const std::string dir = platform::ExtractFileDir(path);
-    const std::string base = "." + platform::ExtractFileName(path) + ".new-" + std::to_string(::getpid());
+    const std::string base = TempPrefix(path) + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate =
             platform::JoinPath(dir.empty() ? "." : dir, base + "-" + std::to_string(counter++));

@@ -9,6 +9,11 @@ namespace recstore {
 // the umask) and returns its path; "" with the reason in error on failure.
 std::string CreateTempBeside(const std::string& path, std::string& error);
 
+// Removes the files that CreateTempBeside made for path in processes that
+// have ended (killed while building a new file), with their journals. Files
+// of running processes stay: they may be building theirs right now.
+void RemoveStaleTemps(const std::string& path);
+
 // Makes a rename in the folder of path durable.
 void SyncFolderOf(const std::string& path);
 

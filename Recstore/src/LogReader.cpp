@@ -16,19 +16,21 @@ bool LogReader::Fail(const std::string& error) {
     return false;
 }
 
+bool LogReader::Damaged(const std::string& why) { return Fail(m_Path + ": damaged log file (" + why + ")"); }
+
 bool LogReader::Open(const std::string& path) {
     Close();
     m_Error.clear();
+    m_Path = path;
     if (!m_Db.Open(path, SQLITE_OPEN_READONLY)) return Fail(m_Db.Error());
     std::string error;
     if (!CheckLogFile(m_Db, path, error)) {
         m_Db.Close();
         return Fail(path + ": " + error);
     }
-    if (!LoadPoints(m_Db, m_Points)) {
-        error = m_Db.Error();
+    if (!LoadPoints(m_Db, m_Points, error)) {
         Close();
-        return Fail(error);
+        return Fail(path + ": " + error);
     }
     return true;
 }
@@ -48,36 +50,61 @@ bool LogReader::Read(int batchCycles, const BatchFn& batch) {
         ~EndRead() { db.Rollback(); }
     } endRead{m_Db};
 
+    bool empty = false;
     std::int64_t first = 0, last = 0;
-    if (!m_Db.QueryInt("SELECT min(cycle) FROM samples", first) ||
-        !m_Db.QueryInt("SELECT max(cycle) FROM samples", last))
-        return Fail(m_Db.Error());
-    // Rows go to their point's list by the point's id.
-    std::int64_t maxId = 0;
-    for (const LogPoint& point : m_Points) maxId = std::max(maxId, point.id);
-    std::vector<int> listOf(static_cast<size_t>(maxId) + 1, -1);
-    for (size_t i = 0; i < m_Points.size(); ++i) listOf[static_cast<size_t>(m_Points[i].id)] = static_cast<int>(i);
+    {
+        // min and max come from the key's ends; no scan.
+        SqliteStmt range;
+        if (!range.Prepare(m_Db, "SELECT min(cycle), max(cycle) FROM samples") || range.Step() != SQLITE_ROW)
+            return Fail(m_Db.Error());
+        empty = range.ColumnIsNull(0);
+        if (!empty && (range.ColumnType(0) != SQLITE_INTEGER || range.ColumnType(1) != SQLITE_INTEGER))
+            return Damaged("cycle numbers of the wrong type");
+        first = range.ColumnInt(0);
+        last = range.ColumnInt(1);
+    }
     std::vector<std::vector<TMeasData>> lists(m_Points.size());
+    if (empty) {
+        batch(lists, 100);
+        return true;
+    }
+    if (first < 1 || last < first || last > kMaxCycle) return Damaged("cycle numbers out of range");
+    // A point's id is its position from 1 (checked at Open).
+    const auto pointCount = static_cast<std::int64_t>(m_Points.size());
     SqliteStmt rows;
     if (!rows.Prepare(m_Db, "SELECT cycle, point, time, value, error FROM samples ORDER BY cycle, point"))
         return Fail(m_Db.Error());
     const double span = static_cast<double>(last - first + 1);
     std::int64_t end = first + batchCycles;   // this batch: cycles below end
+    std::int64_t previousCycle = 0, previousPoint = 0;
     int rc;
     while ((rc = rows.Step()) == SQLITE_ROW) {
+        // Every field is checked before it is used: a damaged or crafted
+        // file fails the read and never steers where a value goes.
+        if (rows.ColumnType(0) != SQLITE_INTEGER || rows.ColumnType(1) != SQLITE_INTEGER ||
+            rows.ColumnType(2) != SQLITE_FLOAT || rows.ColumnType(4) != SQLITE_INTEGER ||
+            (rows.ColumnType(3) != SQLITE_FLOAT && rows.ColumnType(3) != SQLITE_NULL))
+            return Damaged("a value of the wrong type");
         const std::int64_t cycle = rows.ColumnInt(0);
+        const std::int64_t point = rows.ColumnInt(1);
+        const std::int64_t error = rows.ColumnInt(4);
+        if (cycle < first || cycle > last) return Damaged("cycle numbers out of range");
+        if (cycle < previousCycle || (cycle == previousCycle && point <= previousPoint))
+            return Damaged("cycles out of order");
+        if (point < 1 || point > pointCount) return Damaged("a value of an unknown point");
+        if (error != 0 && error != 1) return Damaged("a bad error mark");
+        previousCycle = cycle;
+        previousPoint = point;
         if (cycle >= end) {
-            batch(lists, static_cast<int>(static_cast<double>(end - first) * 100.0 / span));
+            batch(lists, std::clamp(static_cast<int>(static_cast<double>(end - first) * 100.0 / span), 0, 100));
             for (auto& list : lists) list.clear();
             end = cycle + batchCycles;
         }
-        const std::int64_t point = rows.ColumnInt(1);
-        if (point < 0 || point > maxId || listOf[static_cast<size_t>(point)] < 0) continue;
         TMeasData sample;
         sample.time = rows.ColumnDouble(2);
         sample.value = rows.ColumnIsNull(3) ? std::numeric_limits<double>::quiet_NaN() : rows.ColumnDouble(3);
-        sample.error = rows.ColumnInt(4) != 0;
-        lists[static_cast<size_t>(listOf[static_cast<size_t>(point)])].push_back(sample);
+        sample.error = error != 0;
+        lists[static_cast<size_t>(point - 1)].push_back(sample);
     }
     if (rc != SQLITE_DONE) return Fail(m_Db.Error());
     batch(lists, 100);

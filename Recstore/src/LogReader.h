@@ -28,8 +28,10 @@ public:
 
 private:
     bool Fail(const std::string& error);
+    bool Damaged(const std::string& why);
 
     SqliteDb m_Db;
+    std::string m_Path;
     std::vector<LogPoint> m_Points;
     std::string m_Error;
 };

@@ -96,14 +96,37 @@ bool CheckLogFile(SqliteDb& db, const std::string& path, std::string& error) {
     return true;
 }
 
-bool LoadPoints(SqliteDb& db, std::vector<LogPoint>& out) {
+bool LoadPoints(SqliteDb& db, std::vector<LogPoint>& out, std::string& error) {
     out.clear();
+    auto damaged = [&](const std::string& why) {
+        out.clear();
+        error = "damaged log file (" + why + ")";
+        return false;
+    };
     SqliteStmt stmt;
-    if (!stmt.Prepare(db, "SELECT id, device, name, unit FROM points ORDER BY id")) return false;
+    if (!stmt.Prepare(db, "SELECT id, device, name, unit FROM points ORDER BY id")) {
+        error = db.Error();
+        return false;
+    }
     int rc;
-    while ((rc = stmt.Step()) == SQLITE_ROW)
-        out.push_back({stmt.ColumnInt(0), stmt.ColumnText(1), stmt.ColumnText(2), stmt.ColumnText(3)});
-    return rc == SQLITE_DONE;
+    while ((rc = stmt.Step()) == SQLITE_ROW) {
+        // Ids are positions: the n-th point has id n, so the values of a
+        // point find their list by id alone.
+        const std::int64_t expected = static_cast<std::int64_t>(out.size()) + 1;
+        if (expected > kMaxLogPoints) return damaged("more than " + std::to_string(kMaxLogPoints) + " points");
+        if (stmt.ColumnType(0) != SQLITE_INTEGER || stmt.ColumnInt(0) != expected)
+            return damaged("point " + std::to_string(expected) + " has the id " + stmt.ColumnText(0));
+        for (int c = 1; c <= 3; ++c)
+            if (stmt.ColumnType(c) != SQLITE_TEXT)
+                return damaged("point " + std::to_string(expected) + " has a field that is not text");
+        out.push_back({expected, stmt.ColumnText(1), stmt.ColumnText(2), stmt.ColumnText(3)});
+    }
+    if (rc != SQLITE_DONE) {
+        out.clear();
+        error = db.Error();
+        return false;
+    }
+    return true;
 }
 
 bool ReadMeta(SqliteDb& db, const char* key, std::string& value) {

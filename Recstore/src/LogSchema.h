@@ -31,7 +31,15 @@ bool CreateSchema(SqliteDb& db, const std::vector<LogPoint>& points);
 // reads nothing else. The reason goes to error.
 bool CheckLogFile(SqliteDb& db, const std::string& path, std::string& error);
 
-bool LoadPoints(SqliteDb& db, std::vector<LogPoint>& out);
+// The most points a log holds; a file claiming more is damaged.
+constexpr std::int64_t kMaxLogPoints = 10000;
+// Cycle numbers run from 1; a larger one is damage (and would overflow the
+// next cycle's number).
+constexpr std::int64_t kMaxCycle = std::int64_t{1} << 53;
+
+// The file's points in id order. False when a point is not what the writer
+// stores (ids 1, 2, ... in order, texts as texts), with the reason in error.
+bool LoadPoints(SqliteDb& db, std::vector<LogPoint>& out, std::string& error);
 bool InsertPoint(SqliteDb& db, const LogPoint& point);
 
 // The meta value of key, "" when absent.

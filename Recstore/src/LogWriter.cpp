@@ -68,6 +68,7 @@ bool LogWriter::Create(const std::string& path, const std::vector<LogPoint>& hea
     Close();
     m_Path = path;
     m_Settings = settings;
+    RemoveStaleTemps(path);
     std::string temp;
     if (!BuildFile(Renumbered(header), temp)) return false;
     // The old file's journal must not be applied to the new file.
@@ -92,6 +93,7 @@ bool LogWriter::Append(const std::string& path, const std::vector<LogPoint>& hea
     Close();
     m_Path = path;
     m_Settings = settings;
+    RemoveStaleTemps(path);
     std::string error;
     if (!m_Db.Open(path, SQLITE_OPEN_READWRITE)) return FailDb();
     if (!CheckLogFile(m_Db, path, error)) {
@@ -146,9 +148,17 @@ void LogWriter::Close() {
 }
 
 bool LogWriter::LoadState() {
-    if (!LoadPoints(m_Db, m_FilePoints) || !ReadMeta(m_Db, kMetaPeriod, m_PeriodKey)) return FailDb();
+    std::string error;
+    if (!LoadPoints(m_Db, m_FilePoints, error)) return Fail(m_Path + ": " + error);
+    if (!ReadMeta(m_Db, kMetaPeriod, m_PeriodKey)) return FailDb();
+    std::string lastType;
     std::int64_t last = 0;
-    if (!m_Db.QueryInt("SELECT max(cycle) FROM samples", last)) return FailDb();
+    if (!m_Db.QueryText("SELECT typeof(max(cycle)) FROM samples", lastType) ||
+        !m_Db.QueryInt("SELECT max(cycle) FROM samples", last))
+        return FailDb();
+    // The next cycle continues the file's; a damaged number would collide or overflow.
+    if ((lastType != "null" && lastType != "integer") || last < 0 || last >= kMaxCycle)
+        return Fail(m_Path + ": damaged log file (cycle numbers out of range)");
     m_NextCycle = last + 1;
     m_HasValues = last > 0;
     return true;

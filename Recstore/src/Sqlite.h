@@ -70,6 +70,8 @@ public:
     std::int64_t ColumnInt(int index) const { return sqlite3_column_int64(m_Stmt, index); }
     double ColumnDouble(int index) const { return sqlite3_column_double(m_Stmt, index); }
     bool ColumnIsNull(int index) const { return sqlite3_column_type(m_Stmt, index) == SQLITE_NULL; }
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    int ColumnType(int index) const { return sqlite3_column_type(m_Stmt, index); }
     std::string ColumnText(int index) const;
 
 private:

@@ -54,8 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Statistics,
     testing::Values(StatsCase{"one", {5.0}, 5.0, 1, 5.0, 1, 5.0},
                     StatsCase{"two", {2.0, 4.0}, 2.0, 1, 4.0, 2, 3.0},
-                    // A zero average is taken as "no average yet".
-                    StatsCase{"zeroFirst", {0.0, 4.0}, 0.0, 1, 4.0, 2, 4.0},
+                    // An average of exactly 0.0 is counted like any other.
+                    StatsCase{"zeroFirst", {0.0, 4.0}, 0.0, 1, 4.0, 2, 2.0},
+                    StatsCase{"zerosThenTen", {0.0, 0.0, 0.0, 10.0}, 0.0, 1, 10.0, 4, 2.5},
+                    StatsCase{"passesZero", {-1.0, 1.0, 5.0}, -1.0, 1, 5.0, 3, 5.0 / 3.0},
                     // Equal values keep the time of the first occurrence.
                     StatsCase{"equalMin", {3.0, 1.0, 1.0}, 1.0, 2, 3.0, 1, 5.0 / 3.0},
                     StatsCase{"faultyCounts", {10.0, 20.0, 30.0}, 10.0, 1, 30.0, 3, 20.0}),
