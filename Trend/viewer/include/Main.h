@@ -30,7 +30,9 @@ class QTreeWidget;
 class QWidget;
 class TClientConnection;
 class TFormOnlineConnectionSelector;
+class TChartPictures;
 class TCollection;
+class TPictureScheduler;
 class TPointLists;
 class TTrendSeries;
 
@@ -99,6 +101,9 @@ public:
     TTrendSeries& Trend() const { return *m_Trend; }
     TPointLists& PointLists() const { return *m_PointLists; }
     TCollection& Collection() const { return *m_Collection; }
+    // Printing and copying the chart, and the timed pictures.
+    TChartPictures& Pictures() const { return *m_Pictures; }
+    TPictureScheduler& PictureScheduler() const { return *m_PictureScheduler; }
     QString BottomAxisFormat() const { return m_BottomAxisFormat; }
     int ChartBackColor() const { return m_ChartBackColor; }
 
@@ -172,6 +177,11 @@ public slots:
     void RadioButton_YAutoClick();
     void NaytaPiirtoAsetuksetIkkunaMainMenuClick();
     void NaytaYleisAsetuksetIkkunaMainMenuClick();
+    void BitBtn_PrintClick();
+    void TulostakuvaajaMainMenuClick();
+    void BitBtn_CopyClick();
+    void KopioikuvaleikepydalleMainMenuClick();
+    void ScedulerTimer();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -186,6 +196,7 @@ private:
     QWidget* BuildRightPanel();
     void BuildStatusBar();
     void BuildTrendParts();
+    void BuildPictureParts();
     void RefillPointLists();
     void CreateSeries(int count);
     void SetSeriesPoints(bool shown);
@@ -232,4 +243,6 @@ private:
     std::unique_ptr<TTrendSeries> m_Trend;
     std::unique_ptr<TPointLists> m_PointLists;
     std::unique_ptr<TCollection> m_Collection;
+    std::unique_ptr<TChartPictures> m_Pictures;
+    std::unique_ptr<TPictureScheduler> m_PictureScheduler;
 };

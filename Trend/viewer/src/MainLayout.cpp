@@ -153,14 +153,12 @@ void TMainTrendiForm::BuildMenus() {
             &TMainTrendiForm::TietojaOhjelmastaMainMenuClick);
 }
 
-// Log viewing, printing and copying the chart, the settings dialog and the
-// value cursor are not part of this build yet: their controls exist (the
+// Log viewing, the settings dialog and the value cursor are not part of this build yet: their controls exist (the
 // collection locks them) but are not offered to the operator.
 void TMainTrendiForm::HideControlsWithoutFunction() {
-    for (QAction* item : {Avaajapiirrloki1, TulostaMainMenu, KopioiMainMenu, Asetukset1})
+    for (QAction* item : {Avaajapiirrloki1, Asetukset1})
         item->setVisible(false);
     for (QWidget* button : {static_cast<QWidget*>(OpenBtn), static_cast<QWidget*>(EndLogDrawingBtn),
-                            static_cast<QWidget*>(PrintConfBtn), static_cast<QWidget*>(KopioiBtn),
                             static_cast<QWidget*>(SpeedButtonCursor)})
         HideToolButton(ToolBar1, button);
 }

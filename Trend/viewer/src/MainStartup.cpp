@@ -16,8 +16,10 @@
 #include <thread>
 
 #include "About.h"
+#include "ChartPicture.h"
 #include "COnlineManager.h"
 #include "Collection.h"
+#include "PictureScheduler.h"
 #include "PointLists.h"
 #include "TrendSeries.h"
 #include "ClientConnection.h"

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "Collection.h"
+#include "PictureScheduler.h"
 #include "PointLists.h"
 #include "TrendSeries.h"
 
@@ -21,7 +22,9 @@ void TMainTrendiForm::BuildTrendParts() {
                                  LabelLoggingPeriod, ButtonOpenConnection,
                                  {ConnectionSettings, OpenBtn, ButtonOpenConnection},
                                  {Asetukset1, Avaajapiirrloki1}};
-    TCollectionHooks hooks{[this] { ButtonOpenConnectionClick(); }, [this] { SaveAllSettings(); }, {}};
+    BuildPictureParts();
+    TCollectionHooks hooks{[this] { ButtonOpenConnectionClick(); }, [this] { SaveAllSettings(); },
+                           [this](bool on, int ticks) { m_PictureScheduler->SetRunning(on, ticks); }};
     m_Collection = std::make_unique<TCollection>(links, m_Settings, m_AutoStartPending, *m_Trend, *m_PointLists,
                                                  std::move(controls), std::move(hooks));
 
