@@ -4,6 +4,9 @@
 // points of its drawing-settings file, writes them to the log file and
 // draws them.
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -97,6 +100,7 @@ TEST_F(MainJob, CollectsTheEmulatorsValuesIntoTheLogAndTheChart) {
     const int interval = 2;
     std::ofstream(m_Folder + "/Plotwatch.ini")
         << "[Drawing]\nPollInterval=" << interval << "\nSaveToFile=1\nSavingFile=" << logFile
+        << "\nSaveAutomAsBitmap=1\nBitmapSavingInterval=1\nBitmapFile=" << m_Folder << "/trend.jpg"
         << "\n[Portrelay]\nPortNumber=" << FreeTcpPort() << "\n";
     CBaseOnlineConnection::SetDefaultProgramFolder(m_Folder);
 
@@ -115,8 +119,17 @@ TEST_F(MainJob, CollectsTheEmulatorsValuesIntoTheLogAndTheChart) {
     ASSERT_EQ(w->Points()->size(), 2u);
     const int series0 = (*w->Points())[0]->GetDrawingSettings()->seriesIndex;
     ASSERT_TRUE(WaitUntil([&] { return w->Series()[series0]->dataCount() >= 3; }, 20000));
+    // The timed picture runs while collecting, and the copy command puts the chart on the clipboard.
+    auto* scheduler = w->findChild<QTimer*>("Sceduler");
+    ASSERT_NE(scheduler, nullptr);
+    EXPECT_TRUE(scheduler->isActive());
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_Folder + "/trend_Copy.jpg"); }, 5000));
+    EXPECT_FALSE(QImage(QString::fromStdString(m_Folder + "/trend.jpg")).isNull());
+    w->KopioiMainMenu->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().height(), w->Chart->height() + 100);
     w->StartDrawingButton->click();   // stop: the log file is closed
     ASSERT_EQ(Tag(w->StartDrawingButton), 0);
+    EXPECT_FALSE(scheduler->isActive());
     EXPECT_TRUE(m_Messages.empty()) << m_Messages[0];
 
     const LogContents log = ReadLog(logFile);
