@@ -50,7 +50,10 @@ sGsmPort* PortStartWithClock(const char* portSpec, int modemType, int debugPrint
     port->lastActivity = TickMs(port);
 
     FifoClass& fifo = TheFifo();
-    if (fifo.LoadFromFile() != FIFO_OK) fifo.Init(kQueueCapacity);
+    // A damaged file still gives the queue of its intact messages.
+    const int32_t loaded = fifo.LoadFromFile();
+    const bool salvaged = (loaded == FIFO_BAD_HEADER || loaded == FIFO_BAD_RECORD) && fifo.Ready();
+    if (loaded != FIFO_OK && !salvaged) fifo.Init(kQueueCapacity);
     ResetSendSlot();
     try {
         port->thread = std::thread(GsmThread, port);

@@ -1,5 +1,6 @@
 #include "FifoClass.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +14,6 @@ namespace {
 
 constexpr auto kLockWait = std::chrono::milliseconds(45000);
 constexpr size_t kHeaderSize = 20;
-// A damaged header may name billions of slots; zeroing such a table would
-// exhaust the machine, so it counts as memory that cannot be had.
-constexpr uint32_t kMaxCapacity = 65536;
 
 void AppendU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -166,82 +164,126 @@ int32_t FifoClass::SaveToFile() {
     return platform::WriteFileAtomic(m_Path, bytes, /*durable=*/true) ? FIFO_OK : FIFO_NOT_READY;
 }
 
+namespace {
+
+// What a queue file holds, as far as it can be read.
+struct ParsedFile {
+    bool headerOk = false;
+    uint32_t readIndex = 0;
+    uint32_t writeIndex = 0;
+    bool damaged = false;
+    std::vector<std::pair<uint32_t, size_t>> records;   // slot and offset of the data, in file order
+};
+
+ParsedFile Parse(const std::string& bytes) {
+    ParsedFile f;
+    if (bytes.size() >= kHeaderSize) {
+        const uint32_t cap = ReadU32(bytes, 0);
+        f.readIndex = ReadU32(bytes, 4);
+        f.writeIndex = ReadU32(bytes, 8);
+        const uint32_t last = ReadU32(bytes, 12);
+        const uint32_t sum = ReadU32(bytes, 16);
+        // Only the queue's own size is taken: a queue of one slot, for one,
+        // would take every message and never send one.
+        f.headerOk = cap == kQueueCapacity && f.readIndex < cap && f.writeIndex < cap && cap + f.readIndex + f.writeIndex + last == sum;
+    }
+    f.damaged = !f.headerOk;
+    constexpr size_t kRecordSize = 8 + kQueueRecordSize;
+    std::vector<bool> seen(kQueueCapacity, false);
+    size_t at = kHeaderSize;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 8) {   // a record cut inside its slot or length
+            f.damaged = true;
+            break;
+        }
+        const uint32_t slot = ReadU32(bytes, at);
+        const uint32_t length = ReadU32(bytes, at + 4);
+        if (length == 0 && slot < kQueueCapacity && !seen[slot]) {   // an empty slot, written as such
+            at += 8;
+            continue;
+        }
+        if (bytes.size() - at < kRecordSize) {
+            f.damaged = true;
+            break;
+        }
+        // Every record this library writes has the message size, so a bad
+        // length or slot spoils that record only: the next one starts after it.
+        if (length != kQueueRecordSize || slot >= kQueueCapacity || seen[slot]) {
+            f.damaged = true;
+        } else {
+            seen[slot] = true;
+            f.records.emplace_back(slot, at + 8);
+        }
+        at += kRecordSize;
+    }
+    if (f.headerOk) {
+        // An intact file holds exactly the ring's live slots.
+        const uint32_t head = f.readIndex;
+        const uint32_t live = (f.writeIndex + kQueueCapacity - head) % kQueueCapacity;
+        auto position = [&](uint32_t slot) { return (slot + kQueueCapacity - head) % kQueueCapacity; };
+        size_t inRing = 0;
+        for (const auto& r : f.records) inRing += position(r.first) < live;
+        if (inRing != live || f.records.size() != live) f.damaged = true;
+        std::stable_sort(f.records.begin(), f.records.end(),
+                         [&](const auto& a, const auto& b) { return position(a.first) < position(b.first); });
+    } else {
+        std::stable_sort(f.records.begin(), f.records.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    return f;
+}
+
+}  // namespace
+
+std::string FifoClass::DamagedPath() const { return m_Path + ".damaged"; }
+
 int32_t FifoClass::LoadFromFile() {
     if (!Lock()) return FIFO_TIMEOUT;
-    std::unique_lock<std::recursive_timed_mutex> held(mutex, std::adopt_lock);
+    Held held(mutex, std::adopt_lock);
     last_read = -1;
+    // Left by a process killed in the middle of a save.
+    platform::RemoveAtomicWriteLeftovers(m_Path);
     std::string bytes;
     if (!platform::ReadWholeFile(m_Path, bytes)) return FIFO_OPEN_FAILED;
 
-    FreeTable();
-    read_index = write_index = 0;
-    bool headerOk = bytes.size() >= kHeaderSize;
-    uint32_t cap = 0, rd = 0, wr = 0;
-    int32_t last = -1, sum = 0;
-    if (headerOk) {
-        cap = ReadU32(bytes, 0);
-        rd = ReadU32(bytes, 4);
-        wr = ReadU32(bytes, 8);
-        last = static_cast<int32_t>(ReadU32(bytes, 12));
-        sum = static_cast<int32_t>(ReadU32(bytes, 16));
-        headerOk = wr < cap && rd < cap && static_cast<int32_t>(cap + rd + wr + static_cast<uint32_t>(last)) == sum;
-    }
-    if (!headerOk) {
-        std::remove(m_Path.c_str());
-        return FIFO_BAD_HEADER;
-    }
-    FifoSlot* table = cap <= kMaxCapacity ? new (std::nothrow) FifoSlot[cap]() : nullptr;
+    const ParsedFile file = Parse(bytes);
+    FifoSlot* table = new (std::nothrow) FifoSlot[kQueueCapacity]();
     if (!table) return FIFO_NO_MEMORY;
+    FreeTable();
     slots = table;
-    capacity = cap;
-    read_index = rd;
-    write_index = wr;
-    last_read = last;
-    checksum = sum;
-
-    auto live = [&](uint32_t slot) {   // inside the ring from the head up to the write slot
-        return (slot + capacity - read_index) % capacity < (write_index + capacity - read_index) % capacity;
-    };
-    bool invalid = false;
-    size_t at = kHeaderSize;
-    int64_t previous = -1;
-    for (uint32_t n = 0; n + 1 < capacity && !invalid; ++n) {
-        if (bytes.size() - at < 4) break;   // the normal end of the file
-        const uint32_t slot = ReadU32(bytes, at);
-        at += 4;
-        if (slot >= capacity || static_cast<int64_t>(slot) == previous || bytes.size() - at < 4) {
-            invalid = true;
-            break;
+    capacity = kQueueCapacity;
+    // A damaged file's intact records are queued afresh from slot 0, in
+    // their queue order; an intact file keeps its head and indices.
+    read_index = file.damaged ? 0 : file.readIndex;
+    write_index = read_index;
+    size_t kept = 0;
+    for (const auto& [slot, offset] : file.records) {
+        if (kept + 1 >= capacity) break;
+        uint8_t* copy = new (std::nothrow) uint8_t[kQueueRecordSize];
+        if (!copy) {
+            FreeTable();
+            return FIFO_NO_MEMORY;
         }
-        previous = slot;
-        const uint32_t length = ReadU32(bytes, at);
-        at += 4;
-        if (length == 0) continue;
-        if (bytes.size() - at < length) {
-            invalid = true;
-            break;
-        }
-        // Records outside the ring's live part cannot be reached; they are dropped.
-        if (live(slot)) {
-            uint8_t* copy = new (std::nothrow) uint8_t[length];
-            if (!copy) {
-                invalid = true;
-                break;
-            }
-            std::memcpy(copy, bytes.data() + at, length);
-            FreeSlot(slot);
-            slots[slot].data = copy;
-            slots[slot].length = length;
-        }
-        at += length;
+        std::memcpy(copy, bytes.data() + offset, kQueueRecordSize);
+        const uint32_t into = file.damaged ? write_index : slot;
+        slots[into].data = copy;
+        slots[into].length = kQueueRecordSize;
+        write_index = Next(write_index);
+        ++kept;
     }
-    last_read = -1;
-    if (invalid) {
-        held.unlock();
-        Clear();
-        return FIFO_BAD_RECORD;
+    if (!file.damaged) {
+        write_index = file.writeIndex;
+        return FIFO_OK;
     }
-    return FIFO_OK;
+    // The damaged file is kept for a look before anything overwrites it;
+    // then the queue file holds what could be saved of it.
+    const bool setAside = platform::WriteFileAtomic(DamagedPath(), bytes, /*durable=*/true);
+    std::printf("%s is damaged (%s): %zu intact message%s kept, %s\r\n", m_Path.c_str(),
+                file.headerOk ? "bad record" : "bad header", kept, kept == 1 ? "" : "s",
+                setAside ? ("the file set aside as " + DamagedPath()).c_str() : "the file could not be set aside");
+    std::fflush(stdout);
+    if (setAside) SaveToFile();
+    return file.headerOk ? FIFO_BAD_RECORD : FIFO_BAD_HEADER;
 }
 
 FifoClass& TheFifo() {

@@ -45,6 +45,9 @@ public:
     int32_t DeleteLast();
     int32_t Clear();
     int32_t SaveToFile();
+    // Replaces the queue by the file's. A damaged file (FIFO_BAD_HEADER,
+    // FIFO_BAD_RECORD) gives a queue of its intact records, in order; the
+    // file itself is copied to DamagedPath() first and the damage traced.
     int32_t LoadFromFile();
 
     // Read-only views for diagnostics and tests.
@@ -53,6 +56,8 @@ public:
     uint32_t WriteIndex() const { return write_index; }
     int32_t LastRead() const { return last_read; }
     const std::string& Path() const { return m_Path; }
+    std::string DamagedPath() const;
+    bool Ready() const { return slots != nullptr; }
 
 private:
     uint32_t Next(uint32_t index) const { return index + 1 >= capacity ? 0 : index + 1; }

@@ -45,9 +45,17 @@ bool WriteAll(int fd, const std::string& data) {
 
 }  // namespace
 
+namespace {
+
+// The temporary file beside path: "." + name + ".tmp" + six characters.
+std::string TemporaryPrefix(const std::string& path) { return "." + ExtractFileName(path) + ".tmp"; }
+constexpr size_t kTemporarySuffix = 6;
+
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, const std::string& data, bool durable, std::string* error) {
     const std::string dir = ExtractFileDir(path);
-    std::string tmpl = JoinPath(dir.empty() ? "." : dir, "." + ExtractFileName(path) + ".tmpXXXXXX");
+    std::string tmpl = JoinPath(dir.empty() ? "." : dir, TemporaryPrefix(path) + "XXXXXX");
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
         SetError(error, "Cannot create a temporary file for", path);
@@ -83,6 +91,21 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, bool dura
         }
     }
     return true;
+}
+
+void RemoveAtomicWriteLeftovers(const std::string& path) {
+    const std::string dir = ExtractFileDir(path).empty() ? "." : ExtractFileDir(path);
+    const std::string prefix = TemporaryPrefix(path);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() == prefix.size() + kTemporarySuffix && name.compare(0, prefix.size(), prefix) == 0)
+            stale.push_back(name);
+    }
+    ::closedir(d);
+    for (const std::string& name : stale) ::unlink(JoinPath(dir, name).c_str());
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

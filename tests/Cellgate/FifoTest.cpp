@@ -173,40 +173,98 @@ struct DamagedFile {
     const char* what;
     std::string bytes;
     int32_t result;
-    bool fileStays;
+    std::vector<int> kept;   // the intact messages, in queue order
 };
 
 void PrintTo(const DamagedFile& file, std::ostream* out) { *out << file.what; }
 
+// Records of the given ids in slots 0, 1, 2, ...
+std::string Records(std::initializer_list<int> ids) {
+    std::string s;
+    uint32_t slot = 0;
+    for (int id : ids) s += Bytes({slot++, kQueueRecordSize}) + Record(id);
+    return s;
+}
+
 class DamagedFileTest : public FifoTest, public ::testing::WithParamInterface<DamagedFile> {};
 
-TEST_P(DamagedFileTest, IsRefusedAndLeavesNoQueue) {
+// The intact messages stay queued and in the queue file; the file as it was
+// is set aside and the damage is traced.
+TEST_P(DamagedFileTest, KeepsTheIntactMessagesAndSetsTheFileAside) {
     ASSERT_TRUE(platform::WriteFileAtomic(kQueueFileName, GetParam().bytes));
+    testing::internal::CaptureStdout();
     EXPECT_EQ(queue.LoadFromFile(), GetParam().result);
-    EXPECT_EQ(platform::FileExists(kQueueFileName), GetParam().fileStays);
-    if (GetParam().result != FIFO_BAD_HEADER) {
-        EXPECT_EQ(queue.Count(), FIFO_NOT_READY);
-    }
+    const std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_NE(trace.find("SMSModem.ffo is damaged"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("set aside as SMSModem.ffo.damaged"), std::string::npos) << trace;
+
+    std::string aside;
+    ASSERT_TRUE(platform::ReadWholeFile(queue.DamagedPath(), aside));
+    EXPECT_EQ(aside, GetParam().bytes);
+    EXPECT_EQ(queue.Capacity(), kQueueCapacity);
+    FifoClass reloaded;
+    ASSERT_EQ(reloaded.LoadFromFile(), FIFO_OK);
+    EXPECT_EQ(Drain(reloaded), GetParam().kept);
+    EXPECT_EQ(Drain(queue), GetParam().kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedFileTest,
     ::testing::Values(
-        DamagedFile{"WriteIndexAtCapacity", Bytes({32, 0, 32, 0xFFFFFFFFu, 63}), FIFO_BAD_HEADER, false},
-        DamagedFile{"ChecksumOffByOne", Bytes({32, 5, 5, 0xFFFFFFFFu, 42}), FIFO_BAD_HEADER, false},
-        DamagedFile{"ShorterThanHeader", Bytes({32, 5, 5, 0xFFFFFFFFu}), FIFO_BAD_HEADER, false},
+        DamagedFile{"ChecksumOffByOne", Bytes({32, 0, 3, 0xFFFFFFFFu, 35}) + Records({1, 2, 3}), FIFO_BAD_HEADER,
+                    {1, 2, 3}},
+        DamagedFile{"ShorterThanHeader", Bytes({32, 5, 5, 0xFFFFFFFFu}), FIFO_BAD_HEADER, {}},
+        DamagedFile{"WriteIndexAtCapacity", Bytes({32, 0, 32, 0xFFFFFFFFu, 63}), FIFO_BAD_HEADER, {}},
+        DamagedFile{"BillionsOfSlots", Bytes({0x7FFFFFFFu, 0, 2, 0xFFFFFFFFu, 0x80000000u}) + Records({1, 2}),
+                    FIFO_BAD_HEADER, {1, 2}},
+        // A one-slot queue would take every message and never send one.
+        DamagedFile{"CapacityOne", Bytes({1, 0, 0, 0xFFFFFFFFu, 0}), FIFO_BAD_HEADER, {}},
+        DamagedFile{"LastRecordCutInHalf",
+                    Bytes({32, 0, 3, 0xFFFFFFFFu, 34}) + Records({1, 2, 3}).substr(0, 20 + 2 * 286 + 143),
+                    FIFO_BAD_RECORD, {1, 2}},
         DamagedFile{"SameSlotTwice",
                     Bytes({32, 0, 2, 0xFFFFFFFFu, 33}) + Bytes({0, kQueueRecordSize}) + Record(1) +
                         Bytes({0, kQueueRecordSize}) + Record(2),
-                    FIFO_BAD_RECORD, true},
+                    FIFO_BAD_RECORD, {1}},
         DamagedFile{"SlotBeyondCapacity",
-                    Bytes({32, 0, 1, 0xFFFFFFFFu, 32}) + Bytes({40, kQueueRecordSize}) + Record(1),
-                    FIFO_BAD_RECORD, true},
-        DamagedFile{"BillionsOfSlots", Bytes({0x7FFFFFFFu, 0, 0, 0xFFFFFFFFu, 0x7FFFFFFEu}), FIFO_NO_MEMORY, true},
-        DamagedFile{"RecordCutShort",
-                    Bytes({32, 0, 1, 0xFFFFFFFFu, 32}) + Bytes({0, kQueueRecordSize}) + Record(1).substr(0, 100),
-                    FIFO_BAD_RECORD, true}),
+                    Bytes({32, 0, 2, 0xFFFFFFFFu, 33}) + Bytes({40, kQueueRecordSize}) + Record(1) +
+                        Bytes({1, kQueueRecordSize}) + Record(2),
+                    FIFO_BAD_RECORD, {2}},
+        DamagedFile{"BadLength",
+                    Bytes({32, 0, 3, 0xFFFFFFFFu, 34}) + Bytes({0, 5000}) + Record(1) +
+                        Records({1, 2, 3}).substr(286),
+                    FIFO_BAD_RECORD, {2, 3}},
+        // Head at 30, slot 31 lost: the rest keeps its queue order.
+        DamagedFile{"WrappedWithARecordMissing",
+                    Bytes({32, 30, 2, 0xFFFFFFFFu, 63}) + Bytes({0, kQueueRecordSize}) + Record(102) +
+                        Bytes({1, kQueueRecordSize}) + Record(103) + Bytes({30, kQueueRecordSize}) + Record(100),
+                    FIFO_BAD_RECORD, {100, 102, 103}}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(FifoTest, TheNewestDamagedFileIsKept) {
+    for (int id : {1, 2}) {
+        const std::string bytes = Bytes({32, 0, 1, 0xFFFFFFFFu, 0}) + Records({id});
+        ASSERT_TRUE(platform::WriteFileAtomic(kQueueFileName, bytes));
+        testing::internal::CaptureStdout();
+        FifoClass q;
+        EXPECT_EQ(q.LoadFromFile(), FIFO_BAD_HEADER);
+        testing::internal::GetCapturedStdout();
+        std::string aside;
+        ASSERT_TRUE(platform::ReadWholeFile(q.DamagedPath(), aside));
+        EXPECT_EQ(aside, bytes);
+    }
+}
+
+// A save killed between its temporary file and the rename leaves that file;
+// the next load removes it, and only files of the queue's own naming.
+TEST_F(FifoTest, LoadingRemovesTheTemporaryFilesOfAKilledSave) {
+    for (const char* name : {".SMSModem.ffo.tmpA1b2C3", ".other.ffo.tmpA1b2C3", "SMSModem.ffo.tmp"})
+        ASSERT_TRUE(platform::WriteFileAtomic(name, "x"));
+    EXPECT_EQ(queue.LoadFromFile(), FIFO_OPEN_FAILED);
+    EXPECT_FALSE(platform::FileExists(".SMSModem.ffo.tmpA1b2C3"));
+    EXPECT_TRUE(platform::FileExists(".other.ffo.tmpA1b2C3"));
+    EXPECT_TRUE(platform::FileExists("SMSModem.ffo.tmp"));
+}
 
 // A writer that pushes and removes messages, saving after each change, is
 // killed at random moments. The file must always load, holding every
@@ -268,6 +326,7 @@ TEST_F(FifoTest, AKilledWriterNeverLeavesABrokenFileOrLosesAnAcceptedMessage) {
 
         FifoClass loaded;
         ASSERT_EQ(loaded.LoadFromFile(), FIFO_OK) << "round " << round;
+        EXPECT_EQ(platform::ListFiles(".", ".SMSModem.ffo.tmp*"), std::vector<std::string>{});
         const std::vector<int> ids = Drain(loaded);
         const std::vector<int> a(accepted.begin(), accepted.end()), b(inFlight.begin(), inFlight.end());
         EXPECT_TRUE(ids == a || ids == b) << "round " << round << " after " << reported << " saves";

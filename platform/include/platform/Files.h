@@ -11,6 +11,10 @@ namespace platform {
 // fails; the old file is then untouched.
 bool WriteFileAtomic(const std::string& path, const std::string& data, bool durable = false,
                      std::string* error = nullptr);
+// Removes the temporary files that WriteFileAtomic leaves beside path when
+// the process is killed between creating and renaming one. Call it before
+// the first write of a file that only this process writes.
+void RemoveAtomicWriteLeftovers(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& out);
 bool FileExists(const std::string& path);
 
