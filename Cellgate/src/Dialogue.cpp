@@ -13,6 +13,13 @@ namespace cellgate {
 namespace {
 
 constexpr char kCtrlZ[] = "\x1A";
+constexpr char kEscape[] = "\x1B";
+// What ends a send step with an error: "ERROR" alone or the modem's
+// "+CMS ERROR: <n>" for a message service that failed.
+constexpr char kSendError[] = "ERROR";
+// A modem in a text entry answers the Escape at once; one in command mode
+// says nothing.
+constexpr uint32_t kEscapeAnswerMs = 500;
 // Time the rest of an answer gets to arrive before the next command.
 constexpr uint32_t kAnswerTailMs = 50;
 // When the buffer fills without a command, the newest half stays: enough
@@ -150,6 +157,10 @@ int WaitForResponse(sGsmPort* p, const char* command, const char* expected, cons
         }
         uint8_t byte = 0;
         lastHadByte = SERCOM_ReadByte(&p->serPort, byte);
+        if (p->serPort.lost) {   // nothing more will come: the worker opens the port again
+            result = 0;
+            break;
+        }
         if (!lastHadByte) {
             SleepMs(p, 1);
             continue;
@@ -204,6 +215,10 @@ int InitModem(sGsmPort* p) {
             return 0;
         }
         RaiseEvent(p, GSM_EVENT_PORT_OPEN);
+        // A process that ended after the send prompt left the modem taking
+        // text: Escape cancels that message, so the commands below are not
+        // sent to its recipient as one.
+        WaitForResponse(p, kEscape, "OK\r", nullptr, kEscapeAnswerMs);
     }
     Trace("Setting No flow control\r\n");
     WaitForResponse(p, "AT+IFC=0,0\r", "OK\r", nullptr, 1500);
@@ -272,7 +287,7 @@ int InitModem(sGsmPort* p) {
 
 int SendSms(sGsmPort* p) {
     RaiseEvent(p, GSM_EVENT_SENDING);
-    if (WaitForResponse(p, "ATE0\r", "OK\r", "ERROR\r", 2500) != 1) return 0;
+    if (WaitForResponse(p, "ATE0\r", "OK\r", kSendError, 2500) != 1) return 0;
     DebugTrace(p, "SEND: MODEM Detect OK\r\n");
     if (WaitForResponse(p, "AT+CPIN?\r", "READY\r", "SIM PIN", 4000) != 1) return 0;
     DebugTrace(p, "SEND: PIN OK\r\n");
@@ -280,12 +295,12 @@ int SendSms(sGsmPort* p) {
 
     ClearResponse(p);
     const std::string sca = "AT+CSCA=\"" + SafeNumber(p->sca.c_str()) + "\",145\r";
-    if (WaitForResponse(p, sca.c_str(), "OK\r", "ERROR\r", 4000) != 1) return 0;
+    if (WaitForResponse(p, sca.c_str(), "OK\r", kSendError, 4000) != 1) return 0;
     DebugTrace(p, "SEND: SCA Set OK\r\n");
 
     ClearResponse(p);
     const std::string cmgs = "AT+CMGS=\"" + SafeNumber(p->outgoing.number) + "\"\r";
-    if (WaitForResponse(p, cmgs.c_str(), ">", "ERROR\r", 2000) != 1) {
+    if (WaitForResponse(p, cmgs.c_str(), ">", kSendError, 2000) != 1) {
         DebugTrace(p, "\aWARNING: Did not get command prompt for AT+CMGS!!\r\n");
         return 0;
     }
@@ -298,11 +313,11 @@ int SendSms(sGsmPort* p) {
     if (body.size() > 160) body.resize(160);
     WaitForResponse(p, body.c_str(), nullptr, nullptr, 100);
 
-    int r = WaitForResponse(p, kCtrlZ, "OK\r", "ERROR\r", 10000);
+    int r = WaitForResponse(p, kCtrlZ, "OK\r", kSendError, 10000);
     if (r == 1) return 1;
     DebugTrace(p, "***\a\aWARNING: Did not receive OK after CMGS, data and Ctrl-z\r\n");
     if (r == 2) return 0;
-    r = WaitForResponse(p, kCtrlZ, "OK\r", "ERROR\r", 5000);
+    r = WaitForResponse(p, kCtrlZ, "OK\r", kSendError, 5000);
     return r == 1 ? 1 : 0;
 }
 

@@ -93,6 +93,10 @@ void Pass(sGsmPort* p) {
         Trace("AUTO-RESET after two hour inactivity\r\n");
         p->resetRequested = 1;
     }
+    if (p->serPort.lost) {
+        Trace("Serial port lost, opening it again\r\n");
+        p->resetRequested = 1;
+    }
     if (p->resetRequested) {
         p->needsInit = 255;
         HoldBreak(p);

@@ -181,7 +181,7 @@ int SERCOM_OpenPort(const char* specification, sSerPort* port) {
 }
 
 void SERCOM_Write(sSerPort* port, size_t length, const void* bytes) {
-    if (!port || !port->isOpen || length == 0) return;
+    if (!port || !port->isOpen || port->lost || length == 0) return;
     const auto* p = static_cast<const uint8_t*>(bytes);
     size_t done = 0;
     // One write as far as the driver takes it; a full buffer is waited out.
@@ -193,7 +193,8 @@ void SERCOM_Write(sSerPort* port, size_t length, const void* bytes) {
             pollfd pfd{port->handle, POLLOUT, 0};
             if (::poll(&pfd, 1, 1000) <= 0) break;
         } else {
-            break;
+            port->lost = 1;
+            return;
         }
     }
     platform::DrainOutput(port->handle);
@@ -205,12 +206,22 @@ int SERCOM_ClosePort(sSerPort* port) {
     CloseHandle(port->handle);
     port->handle = -1;
     port->isOpen = 0;
+    port->lost = 0;
     return 1;
 }
 
 bool SERCOM_ReadByte(sSerPort* port, uint8_t& byte) {
-    if (!port || !port->isOpen) return false;
-    return ::read(port->handle, &byte, 1) == 1;
+    if (!port || !port->isOpen || port->lost) return false;
+    const ssize_t n = ::read(port->handle, &byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        port->lost = 1;
+    } else if (n == 0) {
+        // No byte, or a line that has hung up (a hung-up device reads as empty).
+        pollfd pfd{port->handle, 0, 0};
+        if (::poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) port->lost = 1;
+    }
+    return false;
 }
 
 void SERCOM_SetBreak(sSerPort* port, bool on) {

@@ -14,6 +14,9 @@ struct sSerPort {
     int isOpen = 0;
     CommDcb commDCB;
     char deviceName[84] = {};
+    // Set when a read or write failed (an unplugged adapter, a closed
+    // line): the port is gone and must be opened again.
+    int lost = 0;
 };
 
 // 1 when the port is open and set up, 0 otherwise. Setup failures show
@@ -24,7 +27,7 @@ void SERCOM_Write(sSerPort* port, size_t length, const void* bytes);
 // 1 when it closed an open port.
 int SERCOM_ClosePort(sSerPort* port);
 
-// One byte if one is waiting; never waits.
+// One byte if one is waiting; never waits. A failed read marks the port lost.
 bool SERCOM_ReadByte(sSerPort* port, uint8_t& byte);
 void SERCOM_SetBreak(sSerPort* port, bool on);
 

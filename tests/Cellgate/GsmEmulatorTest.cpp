@@ -1,9 +1,11 @@
 // The GSM modem emulator as a terminal program would see it: its SIM, its
-// message storage and its indications, and the program's help.
+// message storage and its indications, its answers as a standard text-mode
+// modem, and the program's help.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,9 +19,20 @@ namespace {
 
 class GsmEmulatorTest : public ::testing::Test {
 protected:
+    // The distance from GMT that every time stamp ends in.
+    static std::string Zone() {
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        const long q = tm.tm_gmtoff / 900;
+        char text[16];
+        std::snprintf(text, sizeof text, "%c%02ld", q < 0 ? '-' : '+', q < 0 ? -q : q);
+        return text;
+    }
     void Start(const std::string& pin) {
         GsmModemEmulator::Options options;
         options.simPin = pin;
+        options.clock = &clock;
         modem = std::make_unique<GsmModemEmulator>(options);
         std::string error;
         ASSERT_TRUE(modem->Start(&error)) << error;
@@ -44,19 +57,27 @@ protected:
         }
         return got;
     }
-    // One command line; the answer up to its result line.
+    // One command line; the answer up to its final result line.
     std::string Chat(const std::string& command) {
         const std::string line = command + "\r";
         EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
         std::string answer;
-        while (answer.find("\r\nOK\r\n") == std::string::npos && answer.find("\r\nERROR\r\n") == std::string::npos) {
+        while (!EndsWithFinalResult(answer)) {
             const std::string more = ReadUntil("\r\n");
             if (more.empty()) break;
             answer += more;
         }
         return answer;
     }
+    static bool EndsWithFinalResult(const std::string& answer) {
+        if (answer.size() < 2 || answer.compare(answer.size() - 2, 2, "\r\n") != 0) return false;
+        const size_t start = answer.rfind("\r\n", answer.size() - 3);
+        const std::string last = answer.substr(start == std::string::npos ? 0 : start + 2);
+        return last == "OK\r\n" || last == "ERROR\r\n" || last.rfind("+CME ERROR: ", 0) == 0 ||
+               last.rfind("+CMS ERROR: ", 0) == 0;
+    }
 
+    platform::ManualClock clock{platform::EncodeDateTime(2026, 3, 14, 15, 9, 26)};
     std::unique_ptr<GsmModemEmulator> modem;
     int fd = -1;
 };
@@ -68,7 +89,8 @@ TEST_F(GsmEmulatorTest, TheSimLocksAfterThreeWrongPinsAndOpensWithItsPuk) {
     EXPECT_NE(Chat("ATE0").find("OK"), std::string::npos);
     EXPECT_EQ(Chat("AT+CPIN?"), "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n");
     EXPECT_EQ(Chat("AT+CMGF=1"), "\r\nOK\r\n");
-    EXPECT_EQ(Chat("AT+CSCA=\"+3584\",145"), "\r\nERROR\r\n");   // no SMS before the PIN
+    EXPECT_EQ(Chat("AT+CSCA=\"+3584\",145"), "\r\n+CMS ERROR: 311\r\n");   // no SMS before the PIN
+    EXPECT_EQ(Chat("AT+CIMI"), "\r\nERROR\r\n");   // "+CME ERROR: 11" only under AT+CMEE=1
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Chat("AT+CPIN=\"0000\""), "\r\nERROR\r\n");
     EXPECT_EQ(Chat("AT+CPIN?"), "\r\n+CPIN: SIM PUK\r\n\r\nOK\r\n");
     EXPECT_EQ(Chat("AT+CPIN=\"1234\""), "\r\nERROR\r\n");   // the right PIN is too late
@@ -101,6 +123,111 @@ TEST_F(GsmEmulatorTest, StoresIndicatesAndSendsInTheGsmAlphabet) {
     EXPECT_EQ(modem->Sent()[0].number, "+358403");
     EXPECT_EQ(modem->Sent()[0].text, "häj");
     EXPECT_EQ(modem->Sent()[0].sca, "+358405202000");
+}
+
+// Framed "\r\n<line>\r\n" for each line, as every answer of a V1 modem is.
+std::string Framed(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& l : lines) out += "\r\n" + l + "\r\n";
+    return out;
+}
+
+TEST_F(GsmEmulatorTest, AnswersAsAStandardTextModeModem) {
+    Start("");
+    ASSERT_NE(Chat("ATE0").find("OK"), std::string::npos);
+    const struct {
+        const char* command;
+        std::string answer;
+    } cases[] = {
+        {"AT+CSCS=?", Framed({"+CSCS: (\"GSM\",\"IRA\")", "OK"})},
+        {"AT+CMGF=?", Framed({"+CMGF: (1)", "OK"})},
+        {"AT+CNMI=?", Framed({"+CNMI: (0-2),(0-2),(0,2),(0,1),(0,1)", "OK"})},
+        {"AT+CMGS=?", Framed({"OK"})},
+        {"AT+CXYZ=?", Framed({"ERROR"})},
+        {"AT+CXYZ", Framed({"ERROR"})},
+        {"AT+CMGF=0", Framed({"ERROR"})},   // text mode only
+        {"AT+CMGF?", Framed({"+CMGF: 1", "OK"})},
+        {"AT+CSCS=\"UCS2\"", Framed({"ERROR"})},
+        {"AT+CGMI", Framed({"TARVIX", "OK"})},
+        {"AT+CGMM", Framed({"GSM-EMU 900/1800", "OK"})},
+        {"AT+CGMR", Framed({"1.2.0", "OK"})},
+        {"AT+CGSN", Framed({"356938035643809", "OK"})},
+        {"AT+CIMI", Framed({"244051234567890", "OK"})},
+        {"ATI", Framed({"TARVIX", "GSM-EMU 900/1800", "Revision: 1.2.0", "OK"})},
+        {"AT+CREG?", Framed({"+CREG: 0,1", "OK"})},
+        {"AT+CREG=2;+CREG?", Framed({"+CREG: 2,1,\"00C3\",\"1A2B\"", "OK"})},
+        {"AT+CSQ", Framed({"+CSQ: 18,99", "OK"})},
+        {"AT+CFUN?", Framed({"+CFUN: 1", "OK"})},
+        {"AT+CPMS?", Framed({"+CPMS: \"SM\",0,30,\"SM\",0,30,\"SM\",0,30", "OK"})},
+        {"AT+CPMS=\"SM\"", Framed({"+CPMS: 0,30,0,30,0,30", "OK"})},
+        {"AT+CSMP?", Framed({"+CSMP: 17,167,0,0", "OK"})},
+        {"AT+CSMP=17,169", Framed({"OK"})},
+        {"AT+CSMP?", Framed({"+CSMP: 17,169,0,0", "OK"})},
+        {"AT+CSDH?", Framed({"+CSDH: 0", "OK"})},
+        {"AT+CNMI?", Framed({"+CNMI: 0,0,0,0,0", "OK"})},
+        {"AT+CMGR=1", Framed({"+CMS ERROR: 321"})},
+        {"AT+CPIN=\"1234\"", Framed({"ERROR"})},
+        {"AT+CMEE=1;+CPIN=\"1234\"", Framed({"+CME ERROR: 3"})},   // no PIN is asked for
+        {"AT+CMEE?", Framed({"+CMEE: 1", "OK"})},
+        // Radio off: off the network, no signal, nothing can be sent.
+        {"AT+CFUN=4", Framed({"OK", "+CREG: 0"})},
+        {"AT+CSQ", Framed({"+CSQ: 99,99", "OK"})},
+        {"AT+CMGS=\"+358401\"", Framed({"+CMS ERROR: 331"})},
+        {"AT+CFUN=1", Framed({"OK", "+CREG: 1,\"00C3\",\"1A2B\""})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Chat(c.command), c.answer) << c.command;
+}
+
+TEST_F(GsmEmulatorTest, NumericAndQuietResultCodesAndTheSendError) {
+    Start("");
+    ASSERT_NE(Chat("ATE0").find("OK"), std::string::npos);
+    modem->FailNextSends(1);
+    ASSERT_EQ(::write(fd, "AT+CMGS=\"+358403\"\r", 18), 18);
+    EXPECT_EQ(ReadUntil("> "), "\r\n> ");
+    ASSERT_EQ(::write(fd, "text\x1A", 5), 5);
+    EXPECT_EQ(ReadUntil("500\r\n"), "\r\n+CMS ERROR: 500\r\n");
+    EXPECT_TRUE(modem->Sent().empty());
+
+    // V0: information text without its leading CR LF, result codes as digits.
+    ASSERT_EQ(::write(fd, "ATV0\r", 5), 5);
+    EXPECT_EQ(ReadUntil("\r"), "0\r");
+    ASSERT_EQ(::write(fd, "AT+CSQ\r", 7), 7);
+    EXPECT_EQ(ReadUntil("0\r"), "+CSQ: 18,99\r\n0\r");
+    ASSERT_EQ(::write(fd, "ATJ\r", 4), 4);
+    EXPECT_EQ(ReadUntil("\r"), "4\r");
+    // Q1: no result codes at all, information text still.
+    ASSERT_EQ(::write(fd, "ATV1Q1\r", 7), 7);
+    ASSERT_EQ(::write(fd, "AT+CFUN?\r", 9), 9);
+    EXPECT_EQ(ReadUntil("+CFUN: 1\r\n"), "\r\n+CFUN: 1\r\n");
+    ASSERT_EQ(::write(fd, "ATQ0\r", 5), 5);
+    EXPECT_EQ(ReadUntil("OK\r\n"), "\r\nOK\r\n");
+}
+
+// Stored messages are listed, read and deleted by their SIM index, each with
+// the time stamp of its arrival.
+TEST_F(GsmEmulatorTest, TheSimStorageKeepsArrivalTimes) {
+    Start("");
+    modem->StoreUnread("+358401", "first");
+    clock.Advance(std::chrono::hours(1));
+    modem->StoreUnread("0401", "second");
+    clock.Advance(std::chrono::hours(1));
+    ASSERT_NE(Chat("ATE0").find("OK"), std::string::npos);
+    EXPECT_EQ(Chat("AT+CSDH=1;+CMGL=\"ALL\""),
+              Framed({"+CMGL: 1,\"REC UNREAD\",\"+358401\",,\"26/03/14,15:09:26" + Zone() + "\",145,5\r\nfirst",
+                      "+CMGL: 2,\"REC UNREAD\",\"0401\",,\"26/03/14,16:09:26" + Zone() + "\",129,6\r\nsecond", "OK"}));
+    EXPECT_EQ(Chat("AT+CSDH=0;+CMGR=2"),
+              Framed({"+CMGR: \"REC READ\",\"0401\",,\"26/03/14,16:09:26" + Zone() + "\"\r\nsecond", "OK"}));
+    EXPECT_EQ(Chat("AT+CMGD=1"), Framed({"OK"}));
+    EXPECT_EQ(Chat("AT+CMGD=1"), Framed({"+CMS ERROR: 321"}));
+    EXPECT_EQ(Chat("AT+CPMS?"), Framed({"+CPMS: \"SM\",1,30,\"SM\",1,30,\"SM\",1,30", "OK"}));
+    EXPECT_EQ(Chat("AT+CMGD=1,4"), Framed({"OK"}));
+    EXPECT_EQ(Chat("AT+CMGL=\"ALL\""), Framed({"OK"}));
+
+    // Under <mt> 1 a new message is stored and its index indicated.
+    EXPECT_EQ(Chat("AT+CNMI=2,1"), Framed({"OK"}));
+    modem->InjectIncoming("+358402", "third");
+    EXPECT_EQ(ReadUntil("\r\n+CMTI: \"SM\",1\r\n"), "\r\n+CMTI: \"SM\",1\r\n");
+    EXPECT_EQ(modem->UnreadCount(), 1u);
 }
 
 TEST(GsmEmulatorProgram, PrintsItsHelp) {

@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 #include "Cellgate.h"
 #include "CellgateClock.h"
 #include "TestSupport.h"
 #include "emulators/GsmModemEmulator.h"
 #include "platform/Files.h"
+#include "platform/SerialPort.h"
 
 using emulators::GsmModemEmulator;
 using namespace std::chrono_literals;
@@ -229,10 +231,15 @@ TEST_P(SendFailureTest, IsRetriedAfterAFreshInitialisation) {
     ASSERT_TRUE(WaitFor(GSM_EVENT_SENT, mark));
     EXPECT_EQ(Codes(mark), GetParam().codes);
     EXPECT_EQ(modem->Sent().size(), 1u);
-    for (const Event& e : Events(mark)) {
-        if (e.code != GSM_EVENT_SEND_FAILED) continue;
-        EXPECT_STREQ(e.message.number, "+358401234567");
-        EXPECT_STREQ(e.message.text, "try");
+    const std::vector<Event> events = Events(mark);
+    for (size_t i = 0; i < events.size(); ++i) {
+        // The modem's "+CMS ERROR: 500" ends the attempt at once, without
+        // waiting out the 10 s for OK.
+        if (events[i].code == GSM_EVENT_SENDING && i + 1 < events.size() && events[i + 1].code == GSM_EVENT_INIT)
+            EXPECT_LT(events[i + 1].at - events[i].at, 10s);
+        if (events[i].code != GSM_EVENT_SEND_FAILED) continue;
+        EXPECT_STREQ(events[i].message.number, "+358401234567");
+        EXPECT_STREQ(events[i].message.text, "try");
     }
 }
 
@@ -353,4 +360,61 @@ TEST_F(PortTest, AMessageWithoutNumberLeavesTheQueueWithOneFailure) {
     std::string file;
     ASSERT_TRUE(platform::ReadWholeFile("SMSModem.ffo", file));
     EXPECT_EQ(file.size(), 20u);   // nothing left in it
+}
+
+// An unplugged adapter or a closed line fails every read: the port is opened
+// again at once, not after two idle hours.
+TEST_F(PortTest, ALostLineIsOpenedAgain) {
+    StartReady();
+    const size_t mark = Mark();
+    modem->Stop();
+    ASSERT_TRUE(WaitFor(GSM_EVENT_INIT, mark));
+    StartModem("");
+    ASSERT_TRUE(WaitFor(GSM_EVENT_READY, mark));
+    const std::vector<int> codes = Codes(mark);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), GSM_EVENT_PORT_OPEN), 1);
+    const sGsmMessage m = Message("+358401234567", "after the line came back");
+    GSM_SendMessage(port, &m);
+    ASSERT_TRUE(modem->WaitForSent(1, kWait));
+}
+
+// A program killed after the send prompt leaves the modem taking text: the
+// next start must not send its commands to that recipient as a message.
+TEST_F(PortTest, AStartCancelsAMessageLeftHalfTyped) {
+    StartModem("");
+    const int fd = platform::OpenSerialDevice(modem->PeerPath());
+    ASSERT_GE(fd, 0);
+    const std::string typed = "AT+CMGS=\"+358401111111\"\rhalf a mess";
+    ASSERT_EQ(::write(fd, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    ASSERT_TRUE(modem->WaitForCommand("AT+CMGS=\"+358401111111\"", kWait));
+    ::close(fd);
+    StartPort(nullptr, nullptr);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_READY));
+    EXPECT_EQ(Codes(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(modem->Sent().empty());
+    EXPECT_TRUE(modem->WaitForCommand("AT+IFC=0,0", kWait));
+}
+
+// The intact messages of a damaged queue file are sent after the start.
+TEST_F(PortTest, TheIntactMessagesOfADamagedQueueFileAreSent) {
+    std::string file;
+    for (uint32_t word : {32u, 0u, 2u, 0xFFFFFFFFu, 99u})   // the checksum is wrong
+        for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((word >> (8 * i)) & 0xFF));
+    for (uint32_t slot : {0u, 1u}) {
+        const sGsmMessage m = Message("+358401234567", slot == 0 ? "kept one" : "kept two");
+        for (uint32_t word : {slot, static_cast<uint32_t>(sizeof m)})
+            for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((word >> (8 * i)) & 0xFF));
+        file.append(reinterpret_cast<const char*>(&m), sizeof m);
+    }
+    ASSERT_TRUE(platform::WriteFileAtomic("SMSModem.ffo", file));
+    testing::internal::CaptureStdout();
+    StartModem("");
+    StartPort(nullptr, nullptr);
+    const bool sent = modem->WaitForSent(2, kWait);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(modem->Sent()[0].text, "kept one");
+    EXPECT_EQ(modem->Sent()[1].text, "kept two");
+    EXPECT_TRUE(platform::FileExists("SMSModem.ffo.damaged"));
+    EXPECT_NE(trace.find("SMSModem.ffo is damaged"), std::string::npos);
 }

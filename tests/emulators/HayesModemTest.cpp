@@ -64,6 +64,26 @@ TEST_F(HayesModem, AnswersCommandsWithFramedResults) {
                                               "ATV0", "ATV1", "at"));
 }
 
+// As V.250 has them: no extended commands, the factory's S registers, and
+// ATZ back to the stored guard time.
+TEST_F(HayesModem, ExtendedCommandsRegistersAndReset) {
+    Command("ATE0");
+    EXPECT_EQ(Command("AT+GCAP"), "\r\nERROR\r\n");
+    EXPECT_EQ(Command("ATE0+IPR=9600"), "\r\nERROR\r\n");
+    for (auto [reg, value] : {std::pair{2, "43"}, {3, "13"}, {4, "10"}, {5, "8"}, {12, "50"}})
+        EXPECT_EQ(Command("ATS" + std::to_string(reg) + "?", "OK\r\n"), "\r\n" + std::string(value) + "\r\n\r\nOK\r\n");
+    EXPECT_EQ(Command("ATS12=256"), "\r\nERROR\r\n");
+
+    // A 2 s guard time set by command is gone after ATZ: the stored 100 ms counts.
+    EXPECT_EQ(Command("ATS12=100"), "\r\nOK\r\n");
+    EXPECT_EQ(Command("ATZ"), "\r\nOK\r\n");
+    Command("ATE0");
+    EXPECT_EQ(Command("ATS12?", "OK\r\n"), "\r\n5\r\n\r\nOK\r\n");
+    EXPECT_THAT(Command("ATD1"), HasSubstr("CONNECT"));
+    Escape();
+    EXPECT_EQ(peer->ReadUntil("OK\r\n"), "\r\nOK\r\n");
+}
+
 TEST_F(HayesModem, DialOutcomes) {
     Command("ATE0");
     struct Case {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 
+#include "GsmModemIdentity.h"
 #include "platform/Text.h"
 
 namespace emulators {
@@ -13,25 +15,19 @@ constexpr uint8_t kCtrlZ = 26;
 constexpr uint8_t kEscape = 27;
 constexpr int kSplitBaud = 38400;   // pace of the split-bytes fault
 constexpr size_t kMaxBody = 160;
+constexpr size_t kSimSlots = 30;
 
-// Splits "a,\"b,c\",d" at commas outside quotes and drops the quotes.
-std::vector<std::string> Params(const std::string& text) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '"') quoted = !quoted;
-        else if (c == ',' && !quoted) out.emplace_back();
-        else out.back().push_back(c);
-    }
-    return out;
-}
-
-std::string TimeStamp() {
+// The service centre's time stamp of a local time: the distance from GMT
+// is given in quarters of an hour.
+std::string TimeStamp(platform::TDateTime when) {
+    const platform::DateTimeParts t = platform::DecodeDateTime(when);
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%y/%m/%d,%H:%M:%S+08", &tm);
+    const long quarters = tm.tm_gmtoff / 900;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%02d/%02d/%02d,%02d:%02d:%02d%c%02ld", t.year % 100, t.month, t.day, t.hour,
+                  t.minute, t.second, quarters < 0 ? '-' : '+', quarters < 0 ? -quarters : quarters);
     return buffer;
 }
 
@@ -44,6 +40,7 @@ GsmModemEmulator::GsmModemEmulator() : GsmModemEmulator(Options{}) {}
 GsmModemEmulator::GsmModemEmulator(Options options)
     : m_Options(std::move(options)), m_Clock(m_Options.clock ? m_Options.clock : &platform::SystemClock()) {
     m_Pin = m_Options.simPin;
+    m_Storage.resize(kSimSlots);
     PowerOn();
 }
 
@@ -74,9 +71,22 @@ std::string GsmModemEmulator::PeerPath() const { return m_Line.PeerPath(); }
 
 void GsmModemEmulator::PowerOn() {
     m_Echo = true;
-    m_TextMode = false;
+    m_Verbose = true;
+    m_Quiet = false;
+    m_Cmee = 0;
+    m_Csdh = 0;
+    m_Csmp[0] = 17;
+    m_Csmp[1] = 167;
+    m_Csmp[2] = 0;
+    m_Csmp[3] = 0;
+    m_Charset = "GSM";
+    m_CnmiMode = 0;
     m_CnmiMt = 0;
     m_Cnmi = "0,0,0,0";
+    m_CregN = 0;
+    m_Fun = 1;
+    m_Ifc[0] = m_Ifc[1] = 0;
+    m_Ipr = 9600;
     m_Sca = m_Options.simSca;
     m_LineBuffer.clear();
     m_InBody = false;
@@ -93,7 +103,7 @@ SimState GsmModemEmulator::Sim() const {
 void GsmModemEmulator::InjectIncoming(const std::string& number, const std::string& text, Delivery when) {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        Stored m{number, Utf8ToGsm(text), false};
+        Stored m{number, Utf8ToGsm(text), TimeStamp(m_Clock->LocalNow()), false};
         (when == Delivery::Now ? m_Incoming : m_InsideNext).push_back(m);
     }
     m_Line.Wake();
@@ -101,7 +111,7 @@ void GsmModemEmulator::InjectIncoming(const std::string& number, const std::stri
 
 void GsmModemEmulator::StoreUnread(const std::string& number, const std::string& text) {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Storage.push_back({number, Utf8ToGsm(text), false});
+    StoreOnSim({number, Utf8ToGsm(text), TimeStamp(m_Clock->LocalNow()), false});
 }
 
 std::vector<GsmSentMessage> GsmModemEmulator::Sent() const {
@@ -137,7 +147,8 @@ std::string GsmModemEmulator::Cnmi() const {
 
 size_t GsmModemEmulator::UnreadCount() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return static_cast<size_t>(std::count_if(m_Storage.begin(), m_Storage.end(), [](const Stored& m) { return !m.read; }));
+    return static_cast<size_t>(
+        std::count_if(m_Storage.begin(), m_Storage.end(), [](const auto& m) { return m && !m->read; }));
 }
 
 void GsmModemEmulator::SetSilent(bool silent) {
@@ -174,13 +185,66 @@ void GsmModemEmulator::PlugIn() {
     m_Line.Wake();
 }
 
-bool GsmModemEmulator::CanIndicate() const {
-    const bool simReady = !m_PukLocked && (m_Pin.empty() || m_SimUnlocked);
-    return m_CnmiMt == 2 && m_TextMode && simReady && !m_Silent && !m_Unplugged;
+bool GsmModemEmulator::SimReady() const { return !m_PukLocked && (m_Pin.empty() || m_SimUnlocked); }
+
+// On the network: SIM ready, radio on, and a modem on the line at all.
+bool GsmModemEmulator::Registered() const { return SimReady() && m_Fun == 1 && !m_Unplugged && !m_Silent; }
+
+// <stat> of +CREG: 1 registered (home network), 0 not registered and not searching.
+int GsmModemEmulator::RegistrationStatus() const { return Registered() ? 1 : 0; }
+
+std::string GsmModemEmulator::RegistrationLine(bool unasked) const {
+    std::string line = "+CREG: ";
+    if (!unasked) line += std::to_string(m_CregN) + ",";
+    line += std::to_string(RegistrationStatus());
+    if (m_CregN == 2 && Registered()) line += ",\"00C3\",\"1A2B\"";
+    return line;
+}
+
+int GsmModemEmulator::StoreOnSim(const Stored& m) {
+    for (size_t i = 0; i < m_Storage.size(); ++i) {
+        if (m_Storage[i]) continue;
+        m_Storage[i] = m;
+        return static_cast<int>(i + 1);
+    }
+    return 0;
+}
+
+size_t GsmModemEmulator::StoredCount() const {
+    return static_cast<size_t>(std::count_if(m_Storage.begin(), m_Storage.end(), [](const auto& m) { return m.has_value(); }));
+}
+
+std::string GsmModemEmulator::OnLine(const std::string& gsmText) const {
+    if (m_Charset == "GSM") return gsmText;
+    std::string ascii;
+    for (unsigned char c : GsmToUtf8(gsmText)) ascii.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return ascii;
+}
+
+std::string GsmModemEmulator::MessageHeader(const Stored& m) const {
+    if (!m_Csdh) return "";
+    const char* type = !m.number.empty() && m.number[0] == '+' ? "145" : "129";
+    return std::string(",") + type + ",4,0,0,\"" + m_Sca + "\",145," + std::to_string(m.gsmText.size());
 }
 
 std::string GsmModemEmulator::Indication(const Stored& m) const {
-    return "\r\n+CMT: \"" + m.number + "\",,\"" + TimeStamp() + "\"\r\n" + m.gsmText + "\r\n";
+    return "\r\n+CMT: \"" + m.number + "\",,\"" + m.arrived + "\"" + MessageHeader(m) + "\r\n" + OnLine(m.gsmText) +
+           "\r\n";
+}
+
+// Hands one message from the network to the computer or the SIM as AT+CNMI
+// asks; false while it must wait (not registered, buffered, SIM full).
+bool GsmModemEmulator::Deliver(const Stored& m, std::string& out) {
+    if (!Registered()) return false;
+    if (m_CnmiMt >= 2) {
+        if (m_CnmiMode == 0) return false;
+        out += Indication(m);
+        return true;
+    }
+    const int index = StoreOnSim(m);
+    if (index == 0) return false;
+    if (m_CnmiMt == 1 && m_CnmiMode != 0) out += Line("+CMTI: \"SM\"," + std::to_string(index));
+    return true;
 }
 
 void GsmModemEmulator::Emit(const std::string& bytes) {
@@ -193,17 +257,13 @@ void GsmModemEmulator::Emit(const std::string& bytes) {
     m_Line.WriteAll(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), split ? kSplitBaud : 0);
 }
 
-// Messages from phones that wait to be indicated: now, or onto the SIM.
+// Messages from phones that wait for the modem: indicated or stored.
 void GsmModemEmulator::FlushIncoming() {
     std::string out;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_InBody) return;   // the modem holds indications during a text entry
-        while (!m_Incoming.empty()) {
-            if (CanIndicate()) out += Indication(m_Incoming.front());
-            else m_Storage.push_back(m_Incoming.front());
-            m_Incoming.pop_front();
-        }
+        while (!m_Incoming.empty() && Deliver(m_Incoming.front(), out)) m_Incoming.pop_front();
     }
     Emit(out);
 }
@@ -276,7 +336,7 @@ void GsmModemEmulator::HandleByte(uint8_t byte, std::string& out) {
         }
         return;
     }
-    if (byte == kCtrlZ) {   // outside a text entry it only ends the line
+    if (byte == kCtrlZ || byte == kEscape) {   // outside a text entry they only cancel the line
         m_LineBuffer.clear();
         return;
     }
@@ -299,14 +359,38 @@ void GsmModemEmulator::HandleBody(std::string& out) {
     m_InBody = false;
     std::string body = m_Body;
     m_Body.clear();
-    if (m_FailSends > 0 || body.size() > kMaxBody) {
+    if (m_FailSends > 0 || body.size() > kMaxBody || !Registered()) {
         if (m_FailSends > 0) --m_FailSends;
-        out += Line("ERROR");
+        out += FinalText({Result::CmsError, Registered() ? 500 : 331});
         return;
     }
-    m_Sent.push_back({m_BodyNumber, m_Sca, body, GsmToUtf8(body)});
+    std::string text = m_Charset == "GSM" ? GsmToUtf8(body) : body;
+    m_Sent.push_back({m_BodyNumber, m_Sca, body, text});
     if (m_SendOkDelay.count() > 0) m_DelayFrom = out.size();
-    out += Line("+CMGS: " + std::to_string(++m_MessageRef % 256)) + Line("OK");
+    out += InfoText("+CMGS: " + std::to_string(++m_MessageRef % 256)) + FinalText({});
+}
+
+std::string GsmModemEmulator::InfoText(const std::string& text) const {
+    return m_Verbose ? Line(text) : text + "\r\n";
+}
+
+std::string GsmModemEmulator::FinalText(const Result& result) const {
+    if (m_Quiet) return "";
+    std::string text;
+    int numeric = 4;
+    switch (result.kind) {
+        case Result::Ok:
+        case Result::Prompt: text = "OK"; numeric = 0; break;
+        case Result::Error: text = "ERROR"; break;
+        case Result::CmeError:
+            if (m_Cmee == 0) text = "ERROR";
+            else text = "+CME ERROR: " + std::to_string(result.code);
+            break;
+        case Result::CmsError: text = "+CMS ERROR: " + std::to_string(result.code); break;
+    }
+    if (m_Verbose) return Line(text);
+    // Numeric form: a digit for the basic codes; extended ones keep their text.
+    return (text == "OK" || text == "ERROR" ? std::to_string(numeric) : text) + "\r";
 }
 
 void GsmModemEmulator::HandleLine(const std::string& raw, std::string& out) {
@@ -315,14 +399,14 @@ void GsmModemEmulator::HandleLine(const std::string& raw, std::string& out) {
     if (line.empty()) return;
     m_Commands.push_back(line);
     if (line.size() < 2 || platform::AsciiUpper(line.substr(0, 2)) != "AT") {
-        out += Line("ERROR");
+        out += FinalText({Result::Error});
         return;
     }
+    const int statusBefore = RegistrationStatus();
     std::vector<std::string> info;
-    bool prompt = false;
-    bool ok = true;
+    Result result;
     size_t i = 2;
-    while (ok && i < line.size()) {
+    while (result.kind == Result::Ok && i < line.size()) {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(line[i])));
         if (c == ';' || c == ' ') {
             ++i;
@@ -336,15 +420,22 @@ void GsmModemEmulator::HandleLine(const std::string& raw, std::string& out) {
                 if (line[k] == '"') quoted = !quoted;
                 ++k;
             }
-            ok = Execute(name, line.substr(j, k - j), info, out, prompt);
+            result = Execute(name, line.substr(j, k - j), info);
             i = k;
-        } else if (c == 'E' || c == 'V' || c == 'Q' || c == 'X' || c == 'Z' || c == '&') {
+        } else if (c == 'E' || c == 'V' || c == 'Q' || c == 'X' || c == 'Z' || c == 'I' || c == '&') {
             size_t j = i + 1;
             char what = c;
             if (c == '&' && j < line.size()) what = static_cast<char>(std::toupper(static_cast<unsigned char>(line[j++])));
             int value = 0;
             if (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j]))) value = line[j++] - '0';
             if (c == 'E') m_Echo = value != 0;
+            if (c == 'V') m_Verbose = value != 0;
+            if (c == 'Q') m_Quiet = value != 0;
+            if (c == 'I') {
+                info.push_back(kManufacturer);
+                info.push_back(kModel);
+                info.push_back(std::string("Revision: ") + kRevision);
+            }
             if (c == 'Z' || (c == '&' && what == 'F')) {
                 const bool unlocked = m_SimUnlocked;
                 PowerOn();
@@ -352,112 +443,17 @@ void GsmModemEmulator::HandleLine(const std::string& raw, std::string& out) {
             }
             i = j;
         } else {
-            ok = false;
+            result = {Result::Error};
         }
     }
-    if (prompt && ok) {
+    if (result.kind == Result::Prompt) {
         out += "\r\n> ";
         return;
     }
-    for (const std::string& l : info) out += Line(l);
-    while (!m_InsideNext.empty()) {
-        if (CanIndicate()) out += Indication(m_InsideNext.front());
-        else m_Storage.push_back(m_InsideNext.front());
-        m_InsideNext.pop_front();
-    }
-    out += Line(ok ? "OK" : "ERROR");
-}
-
-bool GsmModemEmulator::Execute(const std::string& name, const std::string& rest, std::vector<std::string>& info,
-                               std::string& /*out*/, bool& prompt) {
-    const bool read = rest == "?";
-    const bool test = rest == "=?";
-    const bool set = !read && !test && !rest.empty() && rest[0] == '=';
-    const std::vector<std::string> params = set ? Params(rest.substr(1)) : std::vector<std::string>{};
-    const bool simReady = !m_PukLocked && (m_Pin.empty() || m_SimUnlocked);
-    if (test) return true;
-
-    if (name == "IFC" || name == "IPR") {
-        if (read) info.push_back("+" + name + ": " + (name == "IFC" ? "0,0" : "9600"));
-        return read || set;
-    }
-    if (name == "CPIN") {
-        if (read) {
-            info.push_back(m_PukLocked ? "+CPIN: SIM PUK" : simReady ? "+CPIN: READY" : "+CPIN: SIM PIN");
-            return true;
-        }
-        if (!set) return false;
-        ++m_PinEntries;
-        if (m_PukLocked) {
-            if (params.size() != 2 || params[0] != m_Options.simPuk || params[1].empty()) return false;
-            m_PukLocked = false;
-            m_Pin = params[1];
-            m_PinTries = 3;
-            m_SimUnlocked = true;
-            return true;
-        }
-        if (simReady || params.size() != 1) return false;
-        if (params[0] == m_Pin) {
-            m_PinTries = 3;
-            m_SimUnlocked = true;
-            return true;
-        }
-        if (--m_PinTries <= 0) m_PukLocked = true;
-        return false;
-    }
-    if (name == "CSCS") {
-        if (read) info.push_back("+CSCS: \"GSM\"");
-        return read || (set && params.size() == 1);
-    }
-    if (name == "CNMI") {
-        if (read) {
-            info.push_back("+CNMI: " + m_Cnmi);
-            return true;
-        }
-        if (!set || params.empty() || params[0].size() != 1 || !std::isdigit(static_cast<unsigned char>(params[0][0])))
-            return false;
-        m_CnmiMt = params[0][0] - '0';
-        m_Cnmi = rest.substr(1);
-        return true;
-    }
-    if (name == "CMGF") {
-        if (read) info.push_back(std::string("+CMGF: ") + (m_TextMode ? "1" : "0"));
-        if (set && params.size() == 1 && (params[0] == "0" || params[0] == "1")) m_TextMode = params[0] == "1";
-        return read || (set && params.size() == 1 && (params[0] == "0" || params[0] == "1"));
-    }
-    if (!simReady) return false;   // the SMS commands need the SIM
-    if (name == "CSCA") {
-        if (read) {
-            info.push_back("+CSCA: \"" + m_Sca + "\",145");
-            return true;
-        }
-        if (!set || params.empty() || params[0].empty()) return false;
-        m_Sca = params[0];
-        return true;
-    }
-    if (name == "CMGL") {
-        if (!m_TextMode) return false;
-        const std::string stat = set && !params.empty() ? params[0] : "REC UNREAD";
-        if (stat != "REC UNREAD" && stat != "REC READ" && stat != "ALL") return false;
-        for (size_t i = 0; i < m_Storage.size(); ++i) {
-            Stored& m = m_Storage[i];
-            const bool wanted = stat == "ALL" || (stat == "REC UNREAD") == !m.read;
-            if (!wanted) continue;
-            info.push_back("+CMGL: " + std::to_string(i + 1) + ",\"" + (m.read ? "REC READ" : "REC UNREAD") + "\",\"" +
-                           m.number + "\",,\"" + TimeStamp() + "\"\r\n" + m.gsmText);
-            m.read = true;
-        }
-        return true;
-    }
-    if (name == "CMGS") {
-        if (!m_TextMode || !set || params.size() != 1 || params[0].empty()) return false;
-        m_InBody = true;
-        m_BodyNumber = params[0];
-        m_Body.clear();
-        prompt = true;
-        return true;
-    }
-    return false;
+    for (const std::string& l : info) out += InfoText(l);
+    while (!m_InsideNext.empty() && Deliver(m_InsideNext.front(), out)) m_InsideNext.pop_front();
+    out += FinalText(result);
+    if (m_CregN > 0 && RegistrationStatus() != statusBefore) out += Line(RegistrationLine(true));
 }
 
 }  // namespace emulators

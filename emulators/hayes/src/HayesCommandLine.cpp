@@ -61,24 +61,24 @@ bool ParseHayesCommandLine(const std::string& line, HayesCommandLine& out) {
                 } else {
                     cmd.kind = HayesCommand::Error;
                 }
+                if (cmd.reg > 255 || cmd.value > 255) cmd.kind = HayesCommand::Error;
                 break;
             }
             case '&':
             case '\\':
             case '%':
-                // Extended settings (&F, &C1, &D2, \N3, %C0 ...): &F resets.
+                // Extended settings (&F, &C1, &D2, \N3, %C0 ...): &F restores the factory settings.
                 if (i < s.size()) {
                     char n = s[i++];
-                    cmd.kind = c == '&' && n == 'F' ? HayesCommand::Reset : HayesCommand::Ignored;
+                    cmd.kind = c == '&' && n == 'F' ? HayesCommand::Factory : HayesCommand::Ignored;
                     Number(s, i, 0);
                 } else {
                     cmd.kind = HayesCommand::Error;
                 }
                 break;
             case '+':
-                // Extended commands take the rest of the line.
-                cmd.kind = HayesCommand::Ignored;
-                i = s.size();
+                // Extended commands: this modem has none.
+                cmd.kind = HayesCommand::Error;
                 break;
             case 'B': case 'L': case 'M': case 'N': case 'W': case 'X': case 'Y': case 'P': case 'T':
                 cmd.kind = HayesCommand::Ignored;

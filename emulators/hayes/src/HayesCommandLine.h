@@ -7,7 +7,7 @@ namespace emulators {
 
 struct HayesCommand {
     enum Kind {
-        Echo, Verbose, Quiet, Reset, SetRegister, QueryRegister, HangUp, Dial, Answer, Online, Info,
+        Echo, Verbose, Quiet, Reset, Factory, SetRegister, QueryRegister, HangUp, Dial, Answer, Online, Info,
         Ignored, Error
     };
     Kind kind = Ignored;
@@ -22,7 +22,8 @@ struct HayesCommandLine {
 
 // False when the line does not begin with "AT" (case-insensitive; blanks
 // and anything before the "AT" are skipped). A command the modem does not
-// know becomes Error and ends the list.
+// know becomes Error and ends the list; so does every extended ("+")
+// command, since this modem has none, and an S register or value above 255.
 bool ParseHayesCommandLine(const std::string& line, HayesCommandLine& out);
 
 }  // namespace emulators

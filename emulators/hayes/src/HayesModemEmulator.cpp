@@ -28,6 +28,16 @@ int NumericCode(const std::string& text) {
     return c == codes.end() ? 4 : c->second;
 }
 
+// The S registers as a V.250 modem leaves the factory: S2 the escape
+// character "+", S3 to S5 the line characters, S12 the guard time in 20 ms.
+const std::map<int, int>& FactoryRegisters() {
+    static const std::map<int, int> registers = {{0, 0}, {1, 0}, {2, 43}, {3, 13}, {4, 10}, {5, 8},
+                                                 {6, 2}, {7, 50}, {8, 2}, {10, 14}, {12, 50}};
+    return registers;
+}
+constexpr std::chrono::milliseconds kFactoryGuard{1000};
+constexpr int kGuardUnitMs = 20;
+
 }  // namespace
 
 struct HayesModemEmulator::Impl {
@@ -43,7 +53,8 @@ struct HayesModemEmulator::Impl {
     ControllerEmulator* controller = nullptr;
     DialAnswer answer = DialAnswer::Connect;
     int speed = 9600;
-    std::chrono::milliseconds guard{1000};
+    std::chrono::milliseconds guard = kFactoryGuard;
+    std::chrono::milliseconds storedGuard = kFactoryGuard;   // what ATZ restores
     std::vector<std::string> commands;
     std::string lastDialled;
     int calls = 0;
@@ -55,7 +66,7 @@ struct HayesModemEmulator::Impl {
     std::atomic<bool> echo{true};
     std::atomic<bool> verbose{true};
     std::atomic<bool> quiet{false};
-    std::map<int, int> sregs;
+    std::map<int, int> sregs = FactoryRegisters();
     std::string lineBuf;
     std::unique_ptr<ControllerLink> link;
     Clock::time_point lastRx = Clock::now();
@@ -71,11 +82,16 @@ struct HayesModemEmulator::Impl {
         if (quiet) return;
         Write(verbose ? "\r\n" + text + "\r\n" : std::to_string(NumericCode(text)) + "\r");
     }
-    void ResetSettings() {
+    // ATZ restores the stored profile (the guard time set by SetGuardTime),
+    // AT&F the factory settings; both drop what commands changed since.
+    void ResetSettings(bool factory) {
         echo = true;
         verbose = true;
         quiet = false;
-        sregs.clear();
+        sregs = FactoryRegisters();
+        std::lock_guard<std::mutex> lock(mu);
+        guard = factory ? kFactoryGuard : storedGuard;
+        sregs[12] = static_cast<int>(guard.count() / kGuardUnitMs);
     }
     void SetOnline(bool on) {
         std::lock_guard<std::mutex> lock(mu);
@@ -158,16 +174,20 @@ void HayesModemEmulator::Impl::RunCommandLine(const std::string& text) {
             case HayesCommand::Echo: echo = c.value != 0; break;
             case HayesCommand::Verbose: verbose = c.value != 0; break;
             case HayesCommand::Quiet: quiet = c.value != 0; break;
-            case HayesCommand::Reset: ResetSettings(); break;
+            case HayesCommand::Reset: ResetSettings(false); break;
+            case HayesCommand::Factory: ResetSettings(true); break;
             case HayesCommand::SetRegister:
                 sregs[c.reg] = c.value;
                 if (c.reg == 12) {
                     std::lock_guard<std::mutex> lock(mu);
-                    guard = std::chrono::milliseconds(c.value * 20);
+                    guard = std::chrono::milliseconds(c.value * kGuardUnitMs);
                 }
                 break;
             case HayesCommand::QueryRegister:
-                Write("\r\n" + std::to_string(sregs.count(c.reg) ? sregs[c.reg] : 0) + "\r\n");
+            {
+                const std::string value = std::to_string(sregs.count(c.reg) ? sregs[c.reg] : 0);
+                Write(verbose ? "\r\n" + value + "\r\n" : value + "\r\n");
+            }
                 break;
             case HayesCommand::HangUp:
                 if (c.value == 0 && link) HangUp();
@@ -212,9 +232,11 @@ void HayesModemEmulator::Impl::OnlineBytes(const uint8_t* d, size_t n) {
         g = guard;
     }
     for (size_t i = 0; i < n; ++i) {
-        // "+++" counts only after a guard time of silence; any other byte
-        // (or a fourth +) cancels it.
-        if (d[i] == '+' && plusCount < 3 && (plusCount > 0 || now - lastRx >= g)) {
+        // Three escape characters (S2, "+" unless changed; above 127 none)
+        // count only after a guard time of silence; any other byte (or a
+        // fourth one) cancels them.
+        const int escape = sregs[2];
+        if (escape <= 127 && d[i] == escape && plusCount < 3 && (plusCount > 0 || now - lastRx >= g)) {
             if (++plusCount == 3) plusTime = now;
         } else {
             plusCount = 0;
@@ -325,6 +347,7 @@ void HayesModemEmulator::SetConnectSpeed(int bps) {
 void HayesModemEmulator::SetGuardTime(std::chrono::milliseconds guard) {
     std::lock_guard<std::mutex> lock(m->mu);
     m->guard = guard;
+    m->storedGuard = guard;
 }
 
 std::vector<std::string> HayesModemEmulator::Commands() const {

@@ -1,17 +1,23 @@
 #pragma once
-// A GSM modem on a pseudo-terminal, as the modem interface's AT dialogue
-// needs it: a SIM with or without a PIN (three wrong tries lock it), text
-// mode, the service-centre number, sending with the ">" prompt and Ctrl-Z,
-// stored unread messages and unasked "+CMT:" indications. Tests drive it at
-// run time: incoming messages, what was sent, and faults.
+// A GSM modem on a pseudo-terminal that answers as a standard text-mode
+// modem does (the SMS commands of 3GPP TS 27.005, the general ones of
+// TS 27.007, the V.250 command line): a SIM with or without a PIN (three
+// wrong tries lock it), a registered network with a fair signal, text mode
+// only, the service-centre number, sending with the ">" prompt and Ctrl-Z
+// (Escape cancels), SIM storage of received messages (read, listed,
+// deleted), unasked "+CMT:"/"+CMTI:" indications as AT+CNMI asks, test
+// commands with their supported values, ATV0/ATQ1 result codes and
+// "+CME ERROR"/"+CMS ERROR" results. Tests drive it at run time: incoming
+// messages, what was sent, and faults.
 //
 // Texts at this interface are UTF-8; on the line they are GSM 03.38
-// default-alphabet bytes, as under AT+CSCS="GSM".
+// default-alphabet bytes under AT+CSCS="GSM" (the default), ASCII under "IRA".
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +42,7 @@ public:
         std::string simPin;                       // "" = the SIM asks for no PIN
         std::string simPuk = "12345678";
         std::string simSca = "+358405202000";     // service centre stored on the SIM
-        platform::Clock* clock = nullptr;         // for the slow-OK fault; system clock when null
+        platform::Clock* clock = nullptr;         // time stamps and the slow-OK fault; system clock when null
     };
     enum class Delivery { Now, InsideNextAnswer };
 
@@ -53,10 +59,13 @@ public:
     void Stop();
     std::string PeerPath() const;
 
-    // A message from a phone: an unasked "+CMT:" indication when the modem is
-    // set up for it (AT+CNMI=2,... in text mode, SIM ready), else stored
-    // unread on the SIM. InsideNextAnswer holds the indication back and puts
-    // it inside the next command's answer, before its result line.
+    // A message from a phone, arriving now (its time stamp): while the modem
+    // is registered (SIM ready, radio on) an unasked "+CMT:" indication under
+    // AT+CNMI=<1|2>,2, else stored unread on the SIM (with "+CMTI:" under
+    // <mt> 1); the network holds it while the modem is not registered, the
+    // indication is buffered under <mode> 0, and a full SIM takes nothing.
+    // InsideNextAnswer holds the indication back and puts it inside the next
+    // command's answer, before its result line.
     void InjectIncoming(const std::string& number, const std::string& text, Delivery when = Delivery::Now);
     void StoreUnread(const std::string& number, const std::string& text);
 
@@ -71,7 +80,7 @@ public:
 
     // Faults.
     void SetSilent(bool silent);                   // takes every byte, answers nothing
-    void FailNextSends(int count);                 // ERROR after the body's Ctrl-Z
+    void FailNextSends(int count);                 // "+CMS ERROR: 500" after the body's Ctrl-Z
     void DelayNextSendOk(std::chrono::milliseconds delay);
     void SetSplitBytes(bool split);                // answers go out one byte at a time
     void Unplug();                                 // the line stays, the modem is gone
@@ -81,7 +90,13 @@ private:
     struct Stored {
         std::string number;
         std::string gsmText;
+        std::string arrived;   // service-centre time stamp, "yy/MM/dd,hh:mm:ss±zz"
         bool read = false;
+    };
+    // How a command ended.
+    struct Result {
+        enum Kind { Ok, Error, CmeError, CmsError, Prompt } kind = Ok;
+        int code = 0;
     };
 
     void Run();
@@ -89,12 +104,23 @@ private:
     void HandleByte(uint8_t byte, std::string& out);
     void HandleLine(const std::string& line, std::string& out);
     void HandleBody(std::string& out);
-    bool Execute(const std::string& name, const std::string& rest, std::vector<std::string>& info,
-                 std::string& out, bool& prompt);
+    Result Execute(const std::string& name, const std::string& rest, std::vector<std::string>& info);
+    Result ExecuteSms(const std::string& name, const std::string& rest, std::vector<std::string>& info);
+    bool TestAnswer(const std::string& name, std::vector<std::string>& info) const;
+    std::string FinalText(const Result& result) const;
+    std::string InfoText(const std::string& text) const;
     std::string Indication(const Stored& m) const;
+    std::string MessageHeader(const Stored& m) const;   // the CSDH=1 fields after the time stamp
+    std::string OnLine(const std::string& gsmText) const;   // in the chosen character set
+    bool Deliver(const Stored& m, std::string& out);
     void Emit(const std::string& bytes);
     void FlushIncoming();
-    bool CanIndicate() const;
+    bool SimReady() const;
+    bool Registered() const;
+    int RegistrationStatus() const;
+    std::string RegistrationLine(bool unasked) const;
+    int StoreOnSim(const Stored& m);   // its index, or 0 when the SIM is full
+    size_t StoredCount() const;
     void Sleep(std::chrono::milliseconds d);
 
     Options m_Options;
@@ -105,11 +131,21 @@ private:
     mutable std::condition_variable m_Changed;
     bool m_Stop = false;
 
-    // Modem state (lost at power-off).
+    // Modem state (lost at power-off and reset to these by ATZ and AT&F).
     bool m_Echo = true;
-    bool m_TextMode = false;
+    bool m_Verbose = true;
+    bool m_Quiet = false;
+    int m_Cmee = 0;
+    int m_Csdh = 0;
+    int m_Csmp[4] = {17, 167, 0, 0};
+    std::string m_Charset = "GSM";
+    int m_CnmiMode = 0;
     int m_CnmiMt = 0;
     std::string m_Cnmi = "0,0,0,0";
+    int m_CregN = 0;
+    int m_Fun = 1;
+    int m_Ifc[2] = {0, 0};
+    int m_Ipr = 9600;
     std::string m_Sca;
     std::string m_LineBuffer;
     bool m_InBody = false;
@@ -121,7 +157,7 @@ private:
     int m_PinTries = 3;
     bool m_PukLocked = false;
     std::string m_Pin;
-    std::vector<Stored> m_Storage;
+    std::vector<std::optional<Stored>> m_Storage;   // index 1 is element 0
 
     std::deque<Stored> m_Incoming;       // waiting to be indicated now
     std::deque<Stored> m_InsideNext;     // waiting for the next answer

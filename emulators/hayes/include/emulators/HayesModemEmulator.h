@@ -55,7 +55,9 @@ public:
     void SetController(ControllerEmulator* controller);
     void SetDialAnswer(DialAnswer answer);
     void SetConnectSpeed(int bps);                         // "CONNECT 9600" by default
-    void SetGuardTime(std::chrono::milliseconds guard);    // S12 as well
+    // The guard time now and in the stored profile that ATZ restores (AT&F
+    // restores the factory's 1 s; ATS12=n sets n times 20 ms until then).
+    void SetGuardTime(std::chrono::milliseconds guard);
 
     // AT command lines received, without the CR, in order.
     std::vector<std::string> Commands() const;
