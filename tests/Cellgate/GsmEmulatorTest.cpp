@@ -25,7 +25,7 @@ protected:
         std::tm tm{};
         localtime_r(&now, &tm);
         const long q = tm.tm_gmtoff / 900;
-        char text[16];
+        char text[24];
         std::snprintf(text, sizeof text, "%c%02ld", q < 0 ? '-' : '+', q < 0 ? -q : q);
         return text;
     }

@@ -235,8 +235,9 @@ TEST_P(SendFailureTest, IsRetriedAfterAFreshInitialisation) {
     for (size_t i = 0; i < events.size(); ++i) {
         // The modem's "+CMS ERROR: 500" ends the attempt at once, without
         // waiting out the 10 s for OK.
-        if (events[i].code == GSM_EVENT_SENDING && i + 1 < events.size() && events[i + 1].code == GSM_EVENT_INIT)
+        if (events[i].code == GSM_EVENT_SENDING && i + 1 < events.size() && events[i + 1].code == GSM_EVENT_INIT) {
             EXPECT_LT(events[i + 1].at - events[i].at, 10s);
+        }
         if (events[i].code != GSM_EVENT_SEND_FAILED) continue;
         EXPECT_STREQ(events[i].message.number, "+358401234567");
         EXPECT_STREQ(events[i].message.text, "try");
