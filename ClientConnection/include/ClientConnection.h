@@ -33,10 +33,11 @@ constexpr int MSG_OFFSET_DATA = 5;
 constexpr int MSG_HEADER_SIZE = 5;        // command, parameter, status
 constexpr int MSG_READ_REQUEST_SIZE = 4;  // commands 3 and 7 end after the parameter
 
-// Client limits.
-constexpr int CLIENT_BUFFER_SIZE = 256;
-constexpr int CLIENT_MAX_REPLY = 255;       // payload bytes of a reply
-constexpr int CLIENT_MAX_READ_DATA = 250;   // data bytes a GetSNVT returns at most
+// Client limits. A reply may carry every data byte of one controller frame
+// (253), the most the server sends.
+constexpr int CLIENT_MAX_READ_DATA = 253;   // data bytes a GetSNVT returns at most
+constexpr int CLIENT_MAX_REPLY = MSG_HEADER_SIZE + CLIENT_MAX_READ_DATA;  // payload bytes of a reply
+constexpr int CLIENT_BUFFER_SIZE = CLIENT_MAX_REPLY + 1;  // and the zero stored after it
 constexpr int CLIENT_MAX_WRITE_DATA = 251;  // data bytes of SetSNVT / SetDATA
 constexpr int CLIENT_MAX_DATA_READ_DATA = 250;  // request data of GetDATA
 

@@ -151,7 +151,7 @@ TEST(ClientConnection, TransportFailuresDisconnectAndLaterRequestsFailAtOnce) {
         std::string reply;
     };
     const Case cases[] = {
-        {"reply of 256 bytes", Framed(Bytes({0, 3, 0, 1, 0}) + std::string(251, 'x'))},
+        {"reply of 259 bytes", Framed(Bytes({0, 3, 0, 1, 0}) + std::string(254, 'x'))},
         {"empty reply", Framed("")},
         {"server closes", ""},
     };
@@ -168,12 +168,15 @@ TEST(ClientConnection, TransportFailuresDisconnectAndLaterRequestsFailAtOnce) {
     }
 }
 
-TEST(ClientConnection, ReplyOf255BytesIsAccepted) {
-    Connected c([](const std::string& r) { return Reply(r, 0, std::string(250, 'q')); });
-    char data[256];
+// The longest variable a controller frame carries comes through whole.
+TEST(ClientConnection, ReplyWithTheLongestVariableIsAccepted) {
+    Connected c([](const std::string& r) { return Reply(r, 0, std::string(253, 'q')); });
+    char data[CLIENT_MAX_READ_DATA];
     int length = 0;
     EXPECT_TRUE(c.client.GetSNVT(1, data, &length));
-    EXPECT_EQ(length, 250);
+    EXPECT_EQ(length, 253);
+    EXPECT_EQ(std::string(data, 253), std::string(253, 'q'));
+    EXPECT_TRUE(c.client.IsServerConnection());
 }
 
 TEST(ClientConnection, GetSnvtTracesBeginAndEnd) {

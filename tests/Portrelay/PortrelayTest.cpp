@@ -198,6 +198,64 @@ TEST_F(RelayTest, PendingFlagIsSetByMarkedRepliesAndClearedByTheQuery) {
     EXPECT_TRUE(client->IsServerConnection());
 }
 
+// The longest variable a controller frame carries reaches the client whole.
+TEST_F(RelayTest, TheLongestVariableReachesTheClient) {
+    std::vector<uint8_t> longest(253);
+    for (std::size_t i = 0; i < longest.size(); ++i) longest[i] = static_cast<uint8_t>(i);
+    emulator.SetVariable(0, 12, longest);
+    auto client = OpenClient();
+    char data[CLIENT_MAX_READ_DATA];
+    int length = 0;
+    ASSERT_TRUE(client->GetSNVT(12, data, &length));
+    EXPECT_EQ(std::vector<uint8_t>(data, data + length), longest);
+    EXPECT_TRUE(ReadsVariable(*client)) << "the client stays connected";
+}
+
+// A reply that comes after the poll time-out, or claims another device, is
+// never taken for the answer to a later request: reads, writes and the
+// pending query each get their own reply or fail.
+TEST_F(RelayTest, LateAndStrayRepliesAreNeverTakenForAnAnswer) {
+    auto client = OpenClient();
+    emulator.SetVariable(0, 11, {0x55});
+    emulators::LineFaults late;
+    late.delay = 700ms;   // beyond the 500 ms poll time-out
+    late.remaining = 1;
+    char data[256];
+    int length = 0;
+
+    // The late reply of variable 10 arrives while variable 11 is read.
+    emulator.SetControllerFaults(0, late);
+    EXPECT_FALSE(ReadsVariable(*client));
+    ASSERT_TRUE(client->GetSNVT(11, data, &length));
+    EXPECT_EQ(length, 1);
+    EXPECT_EQ(static_cast<uint8_t>(data[0]), 0x55);
+
+    // A write the controller refuses is not acknowledged by a read's late reply.
+    emulator.SetControllerFaults(0, late);
+    EXPECT_FALSE(ReadsVariable(*client));
+    const char one = 1;
+    EXPECT_FALSE(client->SetSNVT(0x62, &one, 1));
+    EXPECT_TRUE(ReadsVariable(*client));
+
+    // The pending query reads variable 45 past a late reply.
+    emulator.SetSmsAnswerDelay(0ms);
+    ASSERT_TRUE(emulator.QueueOutgoingSms(0, {"1234", "VASTAUS"}));
+    emulator.SetControllerFaults(0, late);
+    client->GetSNVT(11, data, &length);
+    EXPECT_EQ(DataRead(*client, DATA_MESSAGE_PENDING, Bytes({0})), 1);
+
+    // Replies claiming another device answer nothing, however often.
+    emulators::LineFaults from5;
+    from5.replyFromAddress = 5;
+    emulator.SetControllerFaults(0, from5);
+    int taken = 0;
+    for (int i = 0; i < 5; ++i) taken += client->GetSNVT(kVariable, data, &length) ? 1 : 0;
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(DataRead(*client, DATA_MESSAGE_PENDING, Bytes({0})), -1);
+    EXPECT_EQ(DataRead(*client, DATA_MESSAGE_PENDING, Bytes({5})), -1) << "device 5 was never flagged";
+    EXPECT_TRUE(client->IsServerConnection());
+}
+
 TEST_F(RelayTest, RepliesOfEachDataSelectorAndMalformedRequest) {
     auto client = OpenClient();
     emulator.SetVariable(0, 11, {0});
