@@ -28,12 +28,16 @@ std::uint8_t WinsockUseCount();
 int CreateClientSocket(int port, const char* host);
 void DestroyClientSocket(int socket);
 
-// A socket listening on every local interface (backlog 5), or -1.
+// A socket listening on every local interface (backlog 5), or -1 with errno
+// telling why.
 int CreateServerSocket(int port);
 void DestroyServerSocket(int socket);
 
 // Sends one framed message; the count sent (4 + length) or a negative code.
 int SendData(int socket, const char* data, int length);
+// SendData whose whole message must leave within limitMs (a peer that takes
+// it piece by piece does not restart the time); ERR_SOCKET_WRITE when not.
+int SendDataWithin(int socket, const char* data, int length, int limitMs);
 
 // Receives one framed message into buffer (which holds limit + 1 bytes: a
 // zero is stored after the payload). Reads until all 4 length bytes and all N

@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -60,11 +62,14 @@ int NewCountedSocket() {
     return s;
 }
 
-// Closes a socket that failed to connect or listen, releasing its count.
+// Closes a socket that failed to connect or listen, releasing its count;
+// errno still tells why it failed.
 void Abandon(int socket, const char* trace) {
+    const int why = errno;
     CloseQuietly(socket);
     CleanupWinsock();
     DEBUG_TRACE("%s", trace);
+    errno = why;
 }
 
 void DestroyCounted(int socket, const char* trace) {
@@ -150,6 +155,7 @@ int CreateServerSocket(int port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (!ValidPort(port)) errno = EINVAL;
     if (!ValidPort(port) || ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == -1) {
         Abandon(s, "Error in binding socket!");
         return -1;
@@ -164,7 +170,13 @@ int CreateServerSocket(int port) {
 
 void DestroyServerSocket(int socket) { DestroyCounted(socket, "Server socket destroyed succesfully..."); }
 
-int SendData(int socket, const char* data, int length) {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Sends one framed message; with a deadline, the whole message must have
+// left by then (the socket is written without blocking and waited on).
+int SendFramed(int socket, const char* data, int length, const SteadyClock::time_point* deadline) {
     if (socket == -1) return ERR_INVALID_SOCKET;
     if (length < 0 || length > INT_MAX - MESSAGE_LENGTH_BYTES || (length > 0 && !data))
         return ERR_SOCKET_DATA_LENGTH;
@@ -176,15 +188,23 @@ int SendData(int socket, const char* data, int length) {
     message.msg_iov = parts;
     message.msg_iovlen = length > 0 ? 2 : 1;
     const std::size_t total = sizeof header + static_cast<std::size_t>(length);
+    const int flags = MSG_NOSIGNAL | (deadline ? MSG_DONTWAIT : 0);
     std::size_t sent = 0;
     while (sent < total) {
-        const ssize_t n = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+        const ssize_t n = ::sendmsg(socket, &message, flags);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (deadline && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
+                if (left.count() <= 0) return ERR_SOCKET_WRITE;
+                pollfd p{socket, POLLOUT, 0};
+                ::poll(&p, 1, static_cast<int>(left.count()));
+                continue;
+            }
             return MapSendError(errno);
         }
         sent += static_cast<std::size_t>(n);
-        // A partial send (signal, send time-out) continues where it stopped.
+        // A partial send continues where it stopped.
         std::size_t skip = static_cast<std::size_t>(n);
         while (message.msg_iovlen > 0 && skip >= message.msg_iov[0].iov_len) {
             skip -= message.msg_iov[0].iov_len;
@@ -197,6 +217,15 @@ int SendData(int socket, const char* data, int length) {
         }
     }
     return static_cast<int>(total);
+}
+
+}  // namespace
+
+int SendData(int socket, const char* data, int length) { return SendFramed(socket, data, length, nullptr); }
+
+int SendDataWithin(int socket, const char* data, int length, int limitMs) {
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
+    return SendFramed(socket, data, length, &deadline);
 }
 
 int ReceiveData(int socket, char* buffer, int limit) {

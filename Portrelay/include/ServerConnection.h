@@ -11,16 +11,28 @@ constexpr int SERVER_MAX_PAYLOAD = SERVER_BUFFER_SIZE - 1;
 // The status variable whose reply refreshes a device's pending flag.
 constexpr int SNVT_STATUS_POLL = 45;
 constexpr int PENDING_DEVICE_COUNT = 32;
-// Longest wait of the serving thread for a readable client.
-constexpr std::chrono::milliseconds SERVE_POLL_TIMEOUT{10};
 // A message that has begun must be complete within this time, or its sender
 // is dropped; an idle client (nothing begun) stays connected.
 constexpr std::chrono::milliseconds MESSAGE_TIME_LIMIT{2000};
-// A client that does not read its replies is dropped after this long.
+// A reply must have left whole within this time, or its client, which does
+// not take its replies, is dropped.
 constexpr int REPLY_SEND_TIMEOUT_MS = 2000;
+// TCP keep-alive of a client connection: the first probe after this many
+// idle seconds, then one every interval; after the count of unanswered
+// probes the peer is taken as gone (about 25 s), and so is its place.
+constexpr int KEEPALIVE_IDLE_SECONDS = 10;
+constexpr int KEEPALIVE_INTERVAL_SECONDS = 5;
+constexpr int KEEPALIVE_PROBES = 3;
 
-// Sets up the line state and starts the serving thread on port.
-bool StartServerThread(int port);
+// Opens the listening socket on every local interface; false (errno telling
+// why) when the port cannot be listened on.
+bool OpenServerSocket(int port);
+// Sets up the line state and starts the serving thread on the socket that
+// OpenServerSocket opened.
+bool StartServerThread();
+// Options of an accepted client connection: replies leave at once, and a
+// peer that went away without a word is found by keep-alive probes.
+void PrepareClientSocket(int socket);
 // Connected clients, read under the client set's mutex.
 int GetClientCount();
 // The status log: it has no output in this program.

@@ -14,6 +14,7 @@ namespace {
 
 std::mutex g_hClientMutex;
 std::vector<int> g_ClientSet;
+std::vector<int> g_Added;   // not yet taken by the serving thread
 
 int WakeFd() {
     static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -27,6 +28,7 @@ bool Add(int socket) {
         std::lock_guard<std::mutex> lock(g_hClientMutex);
         if (static_cast<int>(g_ClientSet.size()) >= MAX_CLIENTS) return false;
         g_ClientSet.push_back(socket);
+        g_Added.push_back(socket);
     }
     const std::uint64_t one = 1;
     if (WakeFd() != -1) {
@@ -42,9 +44,11 @@ void Remove(int socket) {
     if (it != g_ClientSet.end()) g_ClientSet.erase(it);
 }
 
-std::vector<int> Snapshot() {
+std::vector<int> TakeAdded() {
+    std::vector<int> added;
     std::lock_guard<std::mutex> lock(g_hClientMutex);
-    return g_ClientSet;
+    added.swap(g_Added);
+    return added;
 }
 
 int Count() {

@@ -9,7 +9,8 @@ namespace clientset {
 // Wakes the serving thread's wait.
 bool Add(int socket);
 void Remove(int socket);
-std::vector<int> Snapshot();
+// The sockets added since the last call, in the order of acceptance.
+std::vector<int> TakeAdded();
 int Count();
 // Descriptor that becomes readable when a client was added; Drain clears it.
 int WakeDescriptor();

@@ -1,11 +1,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -21,20 +23,11 @@
 
 namespace {
 
-int g_ListenPort = 0;
+int g_ListenSocket = -1;
 
 void CloseSocket(int socket) {
     while (::close(socket) == -1 && errno == EINTR) {
     }
-}
-
-// Replies go out at once, and a client that stops reading them cannot hold
-// the serving thread longer than the send time-out.
-void PrepareClientSocket(int socket) {
-    const int yes = 1;
-    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    timeval limit{REPLY_SEND_TIMEOUT_MS / 1000, (REPLY_SEND_TIMEOUT_MS % 1000) * 1000};
-    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
 void AcceptThread(int listening) {
@@ -64,26 +57,97 @@ void AcceptThread(int listening) {
     }
 }
 
+// Serves the clients' requests one at a time. The clients wait on one epoll
+// set, so the work of one request does not grow with the number of clients:
+// the ready ones queue up in the order they were seen ready, each at most
+// once, and the first in the queue is served next, so a waiting client waits
+// for at most one request of each other client.
 class TServer {
 public:
+    bool Open();
     void Serve();
 
 private:
+    struct TClient {
+        std::unique_ptr<TFrameReceiver> receiver;
+        bool queued = false;   // in m_Ready
+        bool begun = false;    // in m_Begun: part of a message has arrived
+    };
+
+    void TakeNewClients();
+    void Queue(int client);
+    void ServeNext();
     void ServeClient(int client);
     void RemoveClient(int client);
-    void DropStalled(const std::vector<int>& clients);
+    void SetBegun(int client, TClient& state, bool begun);
+    void DropStalled();
+    // Until the earliest begun message's deadline; -1 (no limit) when none has begun.
+    int WaitLimitMs() const;
     void ReportReceiveFailure(int client, int result);
     void ReportReceiveResult(int client, int result);
     void Reply(int client, char* buffer, int length);
 
-    std::unordered_map<int, std::unique_ptr<TFrameReceiver>> m_Receivers;
+    int m_Epoll = -1;
+    std::unordered_map<int, TClient> m_Clients;
+    std::deque<int> m_Ready;
+    std::vector<int> m_Begun;
 };
+
+bool TServer::Open() {
+    m_Epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_Epoll == -1) return false;
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = clientset::WakeDescriptor();
+    return ::epoll_ctl(m_Epoll, EPOLL_CTL_ADD, wake.data.fd, &wake) == 0;
+}
+
+void TServer::TakeNewClients() {
+    clientset::DrainWake();
+    for (const int client : clientset::TakeAdded()) {
+        TClient& state = m_Clients[client];
+        state.receiver = std::make_unique<TFrameReceiver>(SERVER_MAX_PAYLOAD);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = client;
+        if (::epoll_ctl(m_Epoll, EPOLL_CTL_ADD, client, &event) != 0) ReportReceiveFailure(client, ERR_SOCKET_READ);
+    }
+}
+
+void TServer::Queue(int client) {
+    const auto it = m_Clients.find(client);
+    if (it == m_Clients.end() || it->second.queued) return;
+    it->second.queued = true;
+    m_Ready.push_back(client);
+}
+
+void TServer::ServeNext() {
+    while (!m_Ready.empty()) {
+        const int client = m_Ready.front();
+        m_Ready.pop_front();
+        // An entry of a client removed meanwhile is passed over.
+        const auto it = m_Clients.find(client);
+        if (it == m_Clients.end() || !it->second.queued) continue;
+        it->second.queued = false;
+        ServeClient(client);
+        return;
+    }
+}
 
 // Only this thread removes clients, so a receiver never outlives its socket.
 void TServer::RemoveClient(int client) {
     clientset::Remove(client);
+    ::epoll_ctl(m_Epoll, EPOLL_CTL_DEL, client, nullptr);
     CloseSocket(client);
-    m_Receivers.erase(client);
+    m_Clients.erase(client);
+    m_Begun.erase(std::remove(m_Begun.begin(), m_Begun.end(), client), m_Begun.end());
+}
+
+void TServer::SetBegun(int client, TClient& state, bool begun) {
+    if (state.begun == begun) return;
+    state.begun = begun;
+    if (begun) m_Begun.push_back(client);
+    else m_Begun.erase(std::remove(m_Begun.begin(), m_Begun.end(), client), m_Begun.end());
 }
 
 void TServer::ReportReceiveFailure(int client, int result) {
@@ -115,7 +179,7 @@ void TServer::ReportReceiveResult(int client, int result) {
 }
 
 void TServer::Reply(int client, char* buffer, int length) {
-    const int result = SendData(client, buffer, length);
+    const int result = SendDataWithin(client, buffer, length, REPLY_SEND_TIMEOUT_MS);
     switch (result) {
         case ERR_SOCKET_DATA_LENGTH:
             ConsoleLine("ServerThread: takaisin iResult: ERR_SOCKET_DATA_LENGTH");
@@ -141,80 +205,77 @@ void TServer::Reply(int client, char* buffer, int length) {
 }
 
 void TServer::ServeClient(int client) {
-    auto& receiver = m_Receivers[client];
-    if (!receiver) receiver = std::make_unique<TFrameReceiver>(SERVER_MAX_PAYLOAD);
-    const int result = receiver->ReadAvailable(client);
-    if (result == 0) return;  // the message is still arriving
+    TClient& state = m_Clients.at(client);
+    TFrameReceiver& receiver = *state.receiver;
+    const int result = receiver.ReadAvailable(client);
+    if (result == 0) {  // the message is still arriving
+        SetBegun(client, state, receiver.Begun());
+        return;
+    }
     if (result < 0) {
         ReportReceiveFailure(client, result);
         return;
     }
+    SetBegun(client, state, false);
     ConsoleLine("ServerThread: iRelust: default");
-    TFrameReceiver* own = receiver.get();
-    const int length = DispatchRequest(own->Data(), result, client);
-    own->Reset();
-    Reply(client, own->Data(), length);
+    const int length = DispatchRequest(receiver.Data(), result, client);
+    receiver.Reset();
+    // The reply may remove the client: nothing of it is touched afterwards.
+    Reply(client, receiver.Data(), length);
     ConsoleFlush();
 }
 
 // A client whose begun message did not arrive in time is dropped; one that
 // sends nothing keeps its place.
-void TServer::DropStalled(const std::vector<int>& clients) {
+void TServer::DropStalled() {
     const auto now = TFrameReceiver::Clock::now();
-    for (const int client : clients) {
-        const auto it = m_Receivers.find(client);
-        if (it == m_Receivers.end() || !it->second->Begun()) continue;
-        if (now - it->second->BegunAt() >= MESSAGE_TIME_LIMIT) ReportReceiveFailure(client, ERR_SOCKET_READ);
+    const std::vector<int> begun = m_Begun;
+    for (const int client : begun) {
+        if (now - m_Clients.at(client).receiver->BegunAt() >= MESSAGE_TIME_LIMIT)
+            ReportReceiveFailure(client, ERR_SOCKET_READ);
     }
 }
 
+int TServer::WaitLimitMs() const {
+    if (m_Begun.empty()) return -1;
+    auto earliest = TFrameReceiver::Clock::time_point::max();
+    for (const int client : m_Begun) earliest = std::min(earliest, m_Clients.at(client).receiver->BegunAt());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(earliest + MESSAGE_TIME_LIMIT - TFrameReceiver::Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
 void TServer::Serve() {
-    std::vector<pollfd> fds;
-    int lastServed = -1;
-    std::size_t lastIndex = 0;
+    epoll_event events[MAX_CLIENTS + 1];
     for (;;) {
-        const std::vector<int> clients = clientset::Snapshot();
-        fds.clear();
-        fds.push_back({clientset::WakeDescriptor(), POLLIN, 0});
-        for (const int client : clients) fds.push_back({client, POLLIN, 0});
-        // Waits for a readable client or a new one, never longer than the
-        // poll time-out, so added clients and stalled messages are seen soon.
-        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(SERVE_POLL_TIMEOUT.count()));
+        // With requests queued, only a look for more; otherwise a wait
+        // without end unless a begun message has a deadline.
+        const int limit = m_Ready.empty() ? WaitLimitMs() : 0;
+        const int ready = ::epoll_wait(m_Epoll, events, MAX_CLIENTS + 1, limit);
         if (ready < 0) {
             if (errno != EINTR) LogWindowPrint("Error in selecting socket from socket set!");
             continue;
         }
-        if (fds[0].revents & POLLIN) clientset::DrainWake();
-        // One request at a time, from the next readable client after the one
-        // served last in the order of the set: a waiting client waits for at
-        // most one request of each other client.
-        const std::size_t n = clients.size();
-        if (n > 0 && ready > 0) {
-            std::size_t start = lastIndex % n;
-            for (std::size_t i = 0; i < n; ++i)
-                if (clients[i] == lastServed) start = (i + 1) % n;
-            for (std::size_t k = 0; k < n; ++k) {
-                const std::size_t i = (start + k) % n;
-                if (!(fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL))) continue;
-                lastServed = clients[i];
-                lastIndex = i + 1;
-                ServeClient(clients[i]);
-                break;
-            }
+        for (int i = 0; i < ready; ++i) {
+            if (events[i].data.fd == clientset::WakeDescriptor()) TakeNewClients();
+            else Queue(events[i].data.fd);
         }
-        DropStalled(clients);
+        ServeNext();
+        if (!m_Begun.empty()) DropStalled();
     }
 }
 
 void ServerThread() {
-    const int listening = CreateServerSocket(g_ListenPort);
-    if (listening == -1) {
-        LogWindowPrint("Error in creating server connection! Terminating the application...");
-        return;
-    }
-    LogWindowPrint("Server started. Listening to port %d...", g_ListenPort);
+    const int listening = g_ListenSocket;
     ConsoleLine("ServerThread: otetaan Mutex");
     ConsoleLine("ServerThread: Mutex saatu");
+    TServer server;
+    if (!server.Open()) {
+        ConsoleFlush();
+        LogWindowPrint("Error in creating the wait set of the clients");
+        DestroyServerSocket(listening);
+        return;
+    }
     ConsoleLine("ServerThread: Luodaan accept thread");
     try {
         std::thread(AcceptThread, listening).detach();
@@ -227,15 +288,33 @@ void ServerThread() {
     ConsoleLine("ServerThread: Accept thread luotu");
     ConsoleFlush();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    TServer server;
     server.Serve();
 }
 
 }  // namespace
 
-bool StartServerThread(int port) {
+void PrepareClientSocket(int socket) {
+    const int yes = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    ::setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &yes, sizeof yes);
+    const int idle = KEEPALIVE_IDLE_SECONDS, interval = KEEPALIVE_INTERVAL_SECONDS, probes = KEEPALIVE_PROBES;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
+
+bool OpenServerSocket(int port) {
+    g_ListenSocket = CreateServerSocket(port);
+    if (g_ListenSocket == -1) {
+        LogWindowPrint("Error in creating server connection! Terminating the application...");
+        return false;
+    }
+    LogWindowPrint("Server started. Listening to port %d...", port);
+    return true;
+}
+
+bool StartServerThread() {
     line::Reset();
-    g_ListenPort = port;
     try {
         std::thread(ServerThread).detach();
     } catch (const std::system_error&) {

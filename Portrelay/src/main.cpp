@@ -1,10 +1,12 @@
 // Portrelay: the connection server. Started with the TCP port as its first
 // argument; ends itself after IDLE_EXIT_SECONDS without a connected client.
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "Console.h"
@@ -39,11 +41,19 @@ int main(int argc, char** argv) {
     // A console that went away must not end the server through SIGPIPE;
     // sockets already send with MSG_NOSIGNAL.
     std::signal(SIGPIPE, SIG_IGN);
-    if (!StartServerThread(LeadingNumber(argv[1]))) EndProgram(0);
+    const int port = LeadingNumber(argv[1]);
+    // A server that cannot listen serves nobody: it says why and ends at once.
+    if (!OpenServerSocket(port)) {
+        const int why = errno;
+        std::fprintf(stderr, "Portrelay: cannot listen on TCP port %d: %s\n", port, std::strerror(why));
+        return 1;
+    }
+    if (!StartServerThread()) EndProgram(0);
     ConsoleText("Serveri käynnissä");
     int idleSeconds = 0;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        ConsoleFlushPending();
         idleSeconds = GetClientCount() == 0 ? idleSeconds + 1 : 0;
         if (idleSeconds >= IDLE_EXIT_SECONDS) EndProgram(0);
     }

@@ -1,6 +1,7 @@
 // Round trips and added latency of the connection server: the same variable
 // read directly through the line driver, then through Relaylink and
-// Portrelay, then by 8 clients at once (are they served in turn?).
+// Portrelay, then by 8 and by 64 clients at once (are they served in turn,
+// and how much of the line driver's own rate do they get?).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -31,8 +32,7 @@ using namespace std::chrono_literals;
 
 constexpr int kComPort = 5;
 constexpr int kRequests = 2000;
-constexpr int kClients = 8;
-constexpr int kRequestsPerClient = 300;
+constexpr int kManyRequests = 4000;   // in all, spread over the clients
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -135,15 +135,17 @@ Figures ThroughServer(int port) {
 }
 
 // Every client reads its own variable; the emulator's record of requests
-// shows the order in which the server served them.
-void ManyClients(int port, emulators::ControllerEmulator& emulator) {
+// shows the order in which the server served them. The requests per second.
+double ManyClients(int port, emulators::ControllerEmulator& emulator, int clientCount, double directPerSecond) {
+    const int kClients = clientCount;
+    const int kRequestsPerClient = kManyRequests / kClients;
     for (int i = 0; i < kClients; ++i) emulator.SetVariable(0, 20 + i, {uint8_t(i), 0});
     std::vector<std::unique_ptr<TClientConnection>> clients;
     for (int i = 0; i < kClients; ++i) {
         clients.push_back(std::make_unique<TClientConnection>("127.0.0.1", port));
         if (!clients.back()->ServerConnect() || !clients.back()->DeviceConnect(kComPort)) {
             std::printf("clients: no connection\n");
-            return;
+            return 0;
         }
     }
     emulator.ClearRequests();
@@ -173,7 +175,10 @@ void ManyClients(int port, emulators::ControllerEmulator& emulator) {
 
     std::vector<double> all;
     for (auto& s : samples) all.insert(all.end(), s.begin(), s.end());
-    Print("8 clients at once (every request)", Summarise(all, seconds));
+    char title[64];
+    std::snprintf(title, sizeof title, "%d clients at once (every request)", kClients);
+    const Figures figures = Summarise(all, seconds);
+    Print(title, figures);
     double worstClientMax = 0;
     for (auto& s : samples) worstClientMax = std::max(worstClientMax, *std::max_element(s.begin(), s.end()));
 
@@ -185,7 +190,7 @@ void ManyClients(int port, emulators::ControllerEmulator& emulator) {
     for (int me = 0; me < kClients; ++me) {
         for (const auto& window : windows[me]) {
             const Clock::time_point sent = window.first;
-            int turns[kClients] = {};
+            std::vector<int> turns(kClients, 0);
             for (const auto& r : requests) {
                 if (r.when <= sent) continue;
                 const int other = r.variable - 20;
@@ -194,11 +199,13 @@ void ManyClients(int port, emulators::ControllerEmulator& emulator) {
             }
         }
     }
-    std::printf("8 clients: %zu requests served, %d failed; worst wait of one request %.1f us;\n"
-                "  most requests of one other client served ahead of one request: %d (%s)\n",
-                requests.size(), failures.load(), worstClientMax, worstTurns,
-                worstTurns <= 1 ? "served in turn" : "NOT in turn");
+    std::printf("%d clients: %zu requests served, %d failed; worst wait of one request %.1f us;\n"
+                "  most requests of one other client served ahead of one request: %d (%s)\n"
+                "  throughput %.2f of the line driver alone (goal >= 0.9)\n",
+                kClients, requests.size(), failures.load(), worstClientMax, worstTurns,
+                worstTurns <= 1 ? "served in turn" : "NOT in turn", figures.perSecond / directPerSecond);
     for (auto& c : clients) c->DeviceDisconnect();
+    return figures.perSecond;
 }
 
 }  // namespace
@@ -236,7 +243,8 @@ int main() {
     Print("Relaylink + Portrelay", relayed);
     std::printf("added latency per request: median %.1f us (goal < 500 us)\n", relayed.median - direct.median);
 
-    ManyClients(port, emulator);
+    ManyClients(port, emulator, 8, direct.perSecond);
+    ManyClients(port, emulator, 64, direct.perSecond);
 
     if (server > 0) {
         ::kill(server, SIGTERM);

@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,6 +146,42 @@ TEST(SendData, RejectsBadArgumentsAndSurvivesAClosedPeer) {
     int result = 0;
     for (int i = 0; i < 100 && result >= 0; ++i) result = SendData(pair.a, "abc", 3);
     EXPECT_EQ(result, ERR_SOCKET_DISCONNECTED);
+}
+
+// The time limit covers the whole message: a peer that takes it piece by
+// piece, slower than the limit allows, does not restart it. A peer that
+// keeps up gets the whole message.
+TEST(SendDataWithin, BoundsTheWholeMessageNotEachPiece) {
+    TcpPair pair;
+    const int small = 4096;
+    ::setsockopt(pair.a, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::setsockopt(pair.b, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::string big(4 << 20, 'z');
+    std::atomic<bool> stop{false};
+    std::atomic<long> taken{0};
+    std::thread slowReader([&] {
+        char chunk[16384];
+        while (!stop) {
+            const ssize_t n = ::recv(pair.b, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0) taken += n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_EQ(SendDataWithin(pair.a, big.data(), static_cast<int>(big.size()), 300), ERR_SOCKET_WRITE);
+    stop = true;
+    slowReader.join();
+    EXPECT_GT(taken.load(), 0) << "the peer was taking the message";
+
+    TcpPair fresh;
+    std::string got;
+    std::thread reader([&] {
+        got.resize(4 + 100000);
+        ::recv(fresh.b, got.data(), got.size(), MSG_WAITALL);
+    });
+    const std::string payload(100000, 'y');
+    EXPECT_EQ(SendDataWithin(fresh.a, payload.data(), 100000, 5000), 100004);
+    reader.join();
+    EXPECT_EQ(got.substr(4), payload);
 }
 
 TEST(ReceiveData, LimitsLengthsAndClosedPeers) {

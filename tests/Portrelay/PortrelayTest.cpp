@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ClientConnection.h"
+#include "ServerConnection.h"
 #include "testsupport/RelayFixture.h"
 
 namespace {
@@ -75,6 +81,54 @@ TEST(PortrelayStart, EndsTenSecondsAfterStartWhenNobodyConnects) {
     ASSERT_TRUE(server.WaitListening());  // connects and leaves at once
     EXPECT_EQ(server.WaitExit(20s), 0);
     EXPECT_NE(server.Console().find("Serveri käynnissä"), std::string::npos) << server.Console();
+}
+
+TEST(PortrelayStart, APortItCannotListenOnEndsItAtOnceWithTheErrorOnStandardError) {
+    TempDir dir;
+    Portrelay first(dir.Path(), dir.Path() + "/ports");
+    ASSERT_TRUE(first.WaitListening());
+    TempDir other;
+    Portrelay second(other.Path(), other.Path() + "/ports", {std::to_string(first.Port())});
+    EXPECT_GT(second.WaitExit(5s), 0);
+    EXPECT_NE(second.ErrorOutput().find("cannot listen on TCP port " + std::to_string(first.Port())),
+              std::string::npos)
+        << second.ErrorOutput();
+    EXPECT_EQ(second.Console().find("Serveri käynnissä"), std::string::npos) << second.Console();
+    EXPECT_TRUE(first.Running());
+}
+
+// The kernel's table of TCP sockets shows the server's end of a client
+// connection with its keep-alive timer running, due within the idle time:
+// a peer that vanished without a word is found and its place freed.
+TEST_F(RelayTest, ClientConnectionsAreWatchedByKeepAliveProbes) {
+    const int s = Connect(server->Port());
+    ASSERT_NE(s, -1);
+    sockaddr_in mine{};
+    socklen_t len = sizeof mine;
+    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&mine), &len), 0);
+    char local[16], remote[16];
+    std::snprintf(local, sizeof local, ":%04X", server->Port());
+    std::snprintf(remote, sizeof remote, ":%04X", ntohs(mine.sin_port));
+    std::string timer;
+    for (int attempt = 0; attempt < 50 && timer.empty(); ++attempt) {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, localAddress, remoteAddress, state, queues, timerField;
+            fields >> slot >> localAddress >> remoteAddress >> state >> queues >> timerField;
+            if (localAddress.size() > 5 && remoteAddress.size() > 5 &&
+                localAddress.compare(localAddress.size() - 5, 5, local) == 0 &&
+                remoteAddress.compare(remoteAddress.size() - 5, 5, remote) == 0)
+                timer = timerField;
+        }
+        if (timer.empty()) std::this_thread::sleep_for(20ms);
+    }
+    ::close(s);
+    ASSERT_FALSE(timer.empty()) << "the server's end of the connection";
+    EXPECT_EQ(timer.substr(0, 3), "02:") << "keep-alive timer: " << timer;
+    // Due in clock ticks of a hundredth of a second.
+    EXPECT_LE(std::stoul(timer.substr(3), nullptr, 16), KEEPALIVE_IDLE_SECONDS * 100u) << timer;
 }
 
 TEST_F(RelayTest, AConnectedClientKeepsItRunningPastTheIdleTime) {
@@ -368,6 +422,20 @@ TEST_F(RelayTest, HostileClientsNeverStopAWellBehavedOne) {
     EXPECT_EQ(CountClosed(crowd, 70 - (64 - 2), 5s), 70 - (64 - 2));
     EXPECT_TRUE(answersGrow());
     for (int s : crowd) ::close(s);
+
+    // A client that sends requests and never takes its replies is dropped
+    // once a reply cannot leave in time.
+    emulator.SetVariable(0, 12, std::vector<uint8_t>(253, 0x77));
+    const int flooder = Connect(server->Port());
+    const int tiny = 4096;
+    ::setsockopt(flooder, SOL_SOCKET, SO_RCVBUF, &tiny, sizeof tiny);
+    std::string requests;
+    // More replies than the largest send buffer (4 MB) holds.
+    for (int i = 0; i < 24000; ++i) requests += Framed(Bytes({0, 3, 0, 12}));
+    ASSERT_TRUE(SendRaw(flooder, requests));
+    EXPECT_TRUE(server->WaitConsole("takaisin iResult: ERR_SOCKET_WRITE", 30s));
+    EXPECT_TRUE(answersGrow());
+    ::close(flooder);
 
     stop = true;
     reader.join();
