@@ -14,6 +14,11 @@
 #include "TrendLinks.h"
 
 class COnlineManager;
+class QCPAbstractPlottable;
+class QMouseEvent;
+class QTimer;
+class TChartView;
+class TValueCursor;
 class QCheckBox;
 class QCloseEvent;
 class QCPGraph;
@@ -104,7 +109,10 @@ public:
     // Printing and copying the chart, and the timed pictures.
     TChartPictures& Pictures() const { return *m_Pictures; }
     TPictureScheduler& PictureScheduler() const { return *m_PictureScheduler; }
-    QString BottomAxisFormat() const { return m_BottomAxisFormat; }
+    // The chart view and the value cursor.
+    TChartView& ChartView() const { return *m_ChartView; }
+    TValueCursor& ValueCursor() const { return *m_ValueCursor; }
+    QString BottomAxisFormat() const;
     int ChartBackColor() const { return m_ChartBackColor; }
 
     // Controls, named as their Qt object names.
@@ -150,6 +158,14 @@ public:
     QRadioButton* RadioButton_YMan = nullptr;
     QSpinBox* CSpinEdit_ZoomIn = nullptr;
     QSpinBox* CSpinEdit_ZoomOut = nullptr;
+    QPushButton* ScrollUpBitBtn = nullptr;
+    QPushButton* ScrollDownBitBtn = nullptr;
+    QPushButton* ScrollLeftBitBtn = nullptr;
+    QPushButton* ScrollRightBitBtn = nullptr;
+    QPushButton* LoosenXAaxisButton = nullptr;
+    QPushButton* GrowXAxisButton = nullptr;
+    QPushButton* FullZoomToWndBitBtn = nullptr;
+    QTimer* SlideTimer = nullptr;
     QAction* Avaajapiirrloki1 = nullptr;
     QAction* TulostaMainMenu = nullptr;
     QAction* SuljeMainMenu = nullptr;
@@ -175,6 +191,21 @@ public slots:
     void CheckBox_XAxisChange();
     void CSpinEdit_MinYChange();
     void RadioButton_YAutoClick();
+    void RadioButton_XAutoClick();
+    void CSpinEdit_TimeWindowChange();
+    void LoosenXAaxisButtonClick();
+    void GrowXAxisButtonClick();
+    void ScrollLeftBitBtnClick();
+    void ScrollRightBitBtnClick();
+    void ScrollUpBitBtnClick();
+    void ScrollDownBitBtnClick();
+    void ScrollBitBtnMouseDown();
+    void ScrollBitBtnMouseUp();
+    void SlideTimerTimer();
+    void FullZoomToWndBitBtnClick();
+    void ChartZoom();
+    void ChartUndoZoom();
+    void ChartScroll();
     void NaytaPiirtoAsetuksetIkkunaMainMenuClick();
     void NaytaYleisAsetuksetIkkunaMainMenuClick();
     void BitBtn_PrintClick();
@@ -182,10 +213,13 @@ public slots:
     void BitBtn_CopyClick();
     void KopioikuvaleikepydalleMainMenuClick();
     void ScedulerTimer();
+    void ChartMouseMove(QMouseEvent* event);
+    void ChartClickSeries(QCPAbstractPlottable* series, int dataIndex, QMouseEvent* event);
+    void ChartAfterDraw();
+    void SpeedButtonCursorClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
@@ -197,10 +231,10 @@ private:
     void BuildStatusBar();
     void BuildTrendParts();
     void BuildPictureParts();
+    void BuildViewParts();
     void RefillPointLists();
     void CreateSeries(int count);
     void SetSeriesPoints(bool shown);
-    void TogglePanel(bool& shown, QAction* menuItem, QToolButton* button, QWidget* panel);
     void SetChartBackColor(int color);
     void SetBottomAxisRange(double minDays, double maxDays);
     void SetStatusText(int panel, const QString& text);
@@ -232,11 +266,6 @@ private:
     TDeviceList* m_DeviceList = nullptr;
     std::vector<QCPGraph*> m_Series;
     int m_ChartBackColor = 0;
-    QString m_BottomAxisFormat;
-    bool m_LeftAxisAutomatic = false;
-    bool m_RightPanelShown = true;
-    bool m_BottomPanelShown = true;
-    bool m_ShowHint = false;            // the application's hints
     QAction* m_StartSMSAction = nullptr;   // shows and hides StartSMSButton on the tool bar
     bool m_TerminateRequested = false;
     bool m_Closed = false;
@@ -245,4 +274,6 @@ private:
     std::unique_ptr<TCollection> m_Collection;
     std::unique_ptr<TChartPictures> m_Pictures;
     std::unique_ptr<TPictureScheduler> m_PictureScheduler;
+    std::unique_ptr<TChartView> m_ChartView;
+    std::unique_ptr<TValueCursor> m_ValueCursor;
 };

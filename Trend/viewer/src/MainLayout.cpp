@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -54,14 +55,27 @@ QSpinBox* Spin(QWidget* parent, const char* name, int min, int max) {
 }
 
 // A row of a grid: caption, spin edit, unit.
-QSpinBox* GridSpin(QGridLayout* grid, int row, const char* caption, const char* name, int min, int max,
-                   const char* unit) {
-    QWidget* parent = grid->parentWidget();
+QSpinBox* GridSpin(QGridLayout* grid, QWidget* parent, int row, const char* caption, const char* name, int min,
+                   int max, const char* unit) {
     grid->addWidget(new QLabel(U(caption), parent), row, 0);
     QSpinBox* s = Spin(parent, name, min, max);
     grid->addWidget(s, row, 1);
     grid->addWidget(new QLabel(U(unit), parent), row, 2);
     return s;
+}
+
+// A button of the view group: an arrow or symbol, its hint as tool tip.
+QPushButton* ViewButton(QWidget* parent, const char* name, const char* symbol, const char* hint) {
+    auto* b = Named(new QPushButton(U(symbol), parent), name);
+    b->setToolTip(U(hint));
+    b->setFixedSize(28, 28);
+    return b;
+}
+
+QPushButton* ViewButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const char* hint) {
+    QPushButton* b = ViewButton(parent, name, "", hint);
+    b->setIcon(parent->style()->standardIcon(icon));
+    return b;
 }
 
 QTreeWidget* ListView(QWidget* parent, const char* name, const QStringList& columns,
@@ -101,7 +115,6 @@ void TMainTrendiForm::BuildLayout() {
     Chart->xAxis->setTicker(ticker);
     Chart->yAxis->setNumberFormat("f");
     Chart->yAxis->setNumberPrecision(0);
-    Chart->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     left->addWidget(Chart, 1);
     Panel3 = BuildBottomPanel();
     left->addWidget(Panel3);
@@ -153,13 +166,12 @@ void TMainTrendiForm::BuildMenus() {
             &TMainTrendiForm::TietojaOhjelmastaMainMenuClick);
 }
 
-// Log viewing, the settings dialog and the value cursor are not part of this build yet: their controls exist (the
+// Log viewing and the settings dialog are not part of this build yet: their controls exist (the
 // collection locks them) but are not offered to the operator.
 void TMainTrendiForm::HideControlsWithoutFunction() {
     for (QAction* item : {Avaajapiirrloki1, Asetukset1})
         item->setVisible(false);
-    for (QWidget* button : {static_cast<QWidget*>(OpenBtn), static_cast<QWidget*>(EndLogDrawingBtn),
-                            static_cast<QWidget*>(SpeedButtonCursor)})
+    for (QWidget* button : {static_cast<QWidget*>(OpenBtn), static_cast<QWidget*>(EndLogDrawingBtn)})
         HideToolButton(ToolBar1, button);
 }
 
@@ -196,6 +208,36 @@ void TMainTrendiForm::BuildToolBar() {
 QWidget* TMainTrendiForm::BuildBottomPanel() {
     auto* panel = Named(new QWidget(this), "Panel3");
     auto* row = new QHBoxLayout(panel);
+
+    auto* viewBox = Named(new QGroupBox(U("Näkymä"), panel), "GroupBoxView");
+    auto* viewRow = new QHBoxLayout(viewBox);
+    auto* pad = new QGridLayout;
+    ScrollUpBitBtn = ViewButton(viewBox, "ScrollUpBitBtn", QStyle::SP_ArrowUp, "Siirry kuvassa ylöspäin.");
+    ScrollDownBitBtn = ViewButton(viewBox, "ScrollDownBitBtn", QStyle::SP_ArrowDown, "Siirry kuvassa alaspäin.");
+    ScrollLeftBitBtn = ViewButton(viewBox, "ScrollLeftBitBtn", QStyle::SP_ArrowLeft, "Siirry kuvassa vasemmalle.");
+    ScrollRightBitBtn =
+        ViewButton(viewBox, "ScrollRightBitBtn", QStyle::SP_ArrowRight, "Siirry kuvassa oikealle.");
+    LoosenXAaxisButton = ViewButton(viewBox, "LoosenXAaxisButton", "+",
+                                    "Tarkenna lähemmäksi kuvan tarkastelupistettä.");
+    GrowXAxisButton = ViewButton(viewBox, "GrowXAxisButton", "−", "Loitonna kuvan tarkastelupistettä.");
+    FullZoomToWndBitBtn = ViewButton(viewBox, "FullZoomToWndBitBtn", QStyle::SP_TitleBarMaxButton,
+                                     "Piirtää kaikki mittaukset koko näytön alueelle. JOS MITTAUKSIA ON PALJON, "
+                                     "NIIN TOIMINTO HIDASTAA OHJELMAA!");
+    pad->addWidget(ScrollUpBitBtn, 0, 1);
+    pad->addWidget(ScrollLeftBitBtn, 1, 0);
+    pad->addWidget(FullZoomToWndBitBtn, 1, 1);
+    pad->addWidget(ScrollRightBitBtn, 1, 2);
+    pad->addWidget(ScrollDownBitBtn, 2, 1);
+    pad->addWidget(LoosenXAaxisButton, 0, 3);
+    pad->addWidget(GrowXAxisButton, 2, 3);
+    viewRow->addLayout(pad);
+    auto* vGrid = new QGridLayout;
+    viewRow->addLayout(vGrid);
+    CSpinEdit_XStep = GridSpin(vGrid, viewBox, 0, "X-aks. askel:", "CSpinEdit_XStep", 1, 1000, "Min.");
+    CSpinEdit_YStep = GridSpin(vGrid, viewBox, 1, "Y-aks. askel:", "CSpinEdit_YStep", 1, 1000, "Yks.");
+    CSpinEdit_ZoomIn = GridSpin(vGrid, viewBox, 2, "Lähennä:", "CSpinEdit_ZoomIn", 100, 1000, "%");
+    CSpinEdit_ZoomOut = GridSpin(vGrid, viewBox, 3, "Loitonna:", "CSpinEdit_ZoomOut", 0, 100, "%");
+    row->addWidget(viewBox);
 
     auto* xBox = Named(new QGroupBox(U("X-akseli"), panel), "GroupBoxXAxis");
     auto* xGrid = new QGridLayout(xBox);
@@ -240,13 +282,6 @@ QWidget* TMainTrendiForm::BuildBottomPanel() {
     connect(CSpinEdit_MaxY, &QSpinBox::valueChanged, this, &TMainTrendiForm::CSpinEdit_MinYChange);
     row->addWidget(yBox);
 
-    auto* viewBox = Named(new QGroupBox(U("Näkymä"), panel), "GroupBoxView");
-    auto* vGrid = new QGridLayout(viewBox);
-    CSpinEdit_XStep = GridSpin(vGrid, 0, "X-aks. askel:", "CSpinEdit_XStep", 1, 1000, "Min.");
-    CSpinEdit_YStep = GridSpin(vGrid, 1, "Y-aks. askel:", "CSpinEdit_YStep", 1, 1000, "Yks.");
-    CSpinEdit_ZoomIn = GridSpin(vGrid, 2, "Lähennä:", "CSpinEdit_ZoomIn", 100, 1000, "%");
-    CSpinEdit_ZoomOut = GridSpin(vGrid, 3, "Loitonna:", "CSpinEdit_ZoomOut", 0, 100, "%");
-    row->addWidget(viewBox);
     row->addStretch(1);
     return panel;
 }

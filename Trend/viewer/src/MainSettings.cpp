@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "ChartView.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 
@@ -40,13 +41,8 @@ void TMainTrendiForm::LoadSettings() {
     CSpinEdit_XStep->setValue(ini.ReadInteger("X-axis", "ScrollStep", 10));
     CheckBox_XAxisChange();
 
-    // View: the toggles flip the present state, so start from its opposite.
-    const bool rightPanel = ini.ReadBool("View", "RightPanel", true);
-    m_RightPanelShown = !rightPanel;
-    NaytaPiirtoAsetuksetIkkunaMainMenuClick();
-    const bool bottomPanel = ini.ReadBool("View", "BottomPanel", true);
-    m_BottomPanelShown = !bottomPanel;
-    NaytaYleisAsetuksetIkkunaMainMenuClick();
+    // View
+    m_ChartView->ShowPanels(ini.ReadBool("View", "RightPanel", true), ini.ReadBool("View", "BottomPanel", true));
     CSpinEdit_ZoomIn->setValue(ini.ReadInteger("View", "ZoomIn", 125));
     CSpinEdit_ZoomOut->setValue(ini.ReadInteger("View", "ZoomOut", 75));
     // DrawingBackColor is only written: the chart starts black.
@@ -113,8 +109,8 @@ void TMainTrendiForm::SaveSettings() {
     ini.WriteInteger("X-axis", "TimeWindow", CSpinEdit_TimeWindow->value());
     ini.WriteInteger("X-axis", "ScrollStep", CSpinEdit_XStep->value());
 
-    ini.WriteBool("View", "RightPanel", m_RightPanelShown);
-    ini.WriteBool("View", "BottomPanel", m_BottomPanelShown);
+    ini.WriteBool("View", "RightPanel", m_ChartView->RightPanelShown());
+    ini.WriteBool("View", "BottomPanel", m_ChartView->BottomPanelShown());
     ini.WriteInteger("View", "ZoomIn", CSpinEdit_ZoomIn->value());
     ini.WriteInteger("View", "ZoomOut", CSpinEdit_ZoomOut->value());
     ini.WriteInteger("View", "DrawingBackColor", m_ChartBackColor);

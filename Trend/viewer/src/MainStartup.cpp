@@ -18,10 +18,12 @@
 #include "About.h"
 #include "ChartPicture.h"
 #include "COnlineManager.h"
+#include "ChartView.h"
 #include "Collection.h"
 #include "PictureScheduler.h"
 #include "PointLists.h"
 #include "TrendSeries.h"
+#include "ValueCursor.h"
 #include "ClientConnection.h"
 #include "CommandLine.h"
 #include "Debug.h"
@@ -52,6 +54,7 @@ TMainTrendiForm::TMainTrendiForm(TViewerOptions options, QWidget* parent)
     : QMainWindow(parent), m_Options(std::move(options)) {
     BuildLayout();
     BuildTrendParts();
+    BuildViewParts();
 
     m_IniPath = platform::ChangeFileExt(m_Options.programPath, ".ini");
     const TCommandLine commandLine = ParseCommandLine(m_Options.args);
@@ -74,13 +77,9 @@ TMainTrendiForm::TMainTrendiForm(TViewerOptions options, QWidget* parent)
     }
 
     CreateSeries(m_Settings.MaxCountOfLines);
-
-    // Hints stay off until the value cursor asks for them.
-    qApp->installEventFilter(this);
 }
 
 TMainTrendiForm::~TMainTrendiForm() {
-    qApp->removeEventFilter(this);
     // The worker calls into the connection and hands values to this window:
     // it stops before anything it uses is freed.
     delete m_OnlineManager;
@@ -99,14 +98,6 @@ TMainTrendiForm::~TMainTrendiForm() {
     m_Connection = nullptr;
     if (m_PluginModule) dlclose(m_PluginModule);
     m_PluginModule = nullptr;
-}
-
-bool TMainTrendiForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ToolTip && !m_ShowHint && watched->isWidgetType()) {
-        auto* w = static_cast<QWidget*>(watched);
-        if (w == this || isAncestorOf(w)) return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainTrendiForm::FormCreate() {
