@@ -12,6 +12,7 @@
 #include "TrendSeries.h"
 #include "platform/Convert.h"
 #include "platform/DateTime.h"
+#include "platform/FormHelpers.h"
 #include "qcustomplot.h"
 
 // The cursor line on its own buffered layer: showing, hiding or redrawing
@@ -38,7 +39,7 @@ private:
 
 namespace {
 
-QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
+using platform::U;
 
 // The sample index drawn at a second; every look-up of the map goes here.
 bool FindSampleIndex(const TTrendSeries& trend, int timeKey, long* sampleIndex) {
