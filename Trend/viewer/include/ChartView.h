@@ -116,8 +116,7 @@ private:
     void AnimateZoom(QCPRange x, QCPRange y, ZoomEvent event);
     void FinishZoom();
     void RememberViewBeforeZoom();
-    void StepX(double seconds);
-    void StepY(double units);
+    void Step(QCPAxis* axis, double delta);
     void ShowValueLimits();
     void TogglePanel(bool& shown, QAction* menuItem, QToolButton* button, QWidget* panel);
 

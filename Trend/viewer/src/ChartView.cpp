@@ -245,39 +245,25 @@ void TChartView::ShowValueLimits() {
 
 // The limit that moves away from the other is set first, so the minimum
 // never passes the maximum.
-void TChartView::StepX(double seconds) {
-    QCPAxis* x = m_Links.chart->xAxis;
-    const QCPRange r = x->range();
-    if (seconds > 0) {
-        SetAxisMaximum(x, r.upper + seconds);
-        SetAxisMinimum(x, r.lower + seconds);
+void TChartView::Step(QCPAxis* axis, double delta) {
+    const QCPRange r = axis->range();
+    if (delta > 0) {
+        SetAxisMaximum(axis, r.upper + delta);
+        SetAxisMinimum(axis, r.lower + delta);
     } else {
-        SetAxisMinimum(x, r.lower + seconds);
-        SetAxisMaximum(x, r.upper + seconds);
+        SetAxisMinimum(axis, r.lower + delta);
+        SetAxisMaximum(axis, r.upper + delta);
     }
     m_Links.chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TChartView::StepY(double units) {
-    QCPAxis* y = m_Links.chart->yAxis;
-    const QCPRange r = y->range();
-    if (units > 0) {
-        SetAxisMaximum(y, r.upper + units);
-        SetAxisMinimum(y, r.lower + units);
-    } else {
-        SetAxisMinimum(y, r.lower + units);
-        SetAxisMaximum(y, r.upper + units);
-    }
-    m_Links.chart->replot(QCustomPlot::rpQueuedReplot);
-}
+void TChartView::ScrollLeftBitBtnClick() { Step(m_Links.chart->xAxis, -m_Controls.xStep->value() * kSecondsPerMinute); }
 
-void TChartView::ScrollLeftBitBtnClick() { StepX(-m_Controls.xStep->value() * kSecondsPerMinute); }
+void TChartView::ScrollRightBitBtnClick() { Step(m_Links.chart->xAxis, m_Controls.xStep->value() * kSecondsPerMinute); }
 
-void TChartView::ScrollRightBitBtnClick() { StepX(m_Controls.xStep->value() * kSecondsPerMinute); }
+void TChartView::ScrollUpBitBtnClick() { Step(m_Links.chart->yAxis, m_Controls.yStep->value()); }
 
-void TChartView::ScrollUpBitBtnClick() { StepY(m_Controls.yStep->value()); }
-
-void TChartView::ScrollDownBitBtnClick() { StepY(-m_Controls.yStep->value()); }
+void TChartView::ScrollDownBitBtnClick() { Step(m_Links.chart->yAxis, -m_Controls.yStep->value()); }
 
 void TChartView::ScrollBitBtnMouseDown(QObject* button) {
     SetTag(button, 1);
