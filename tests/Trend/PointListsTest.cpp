@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QMouseEvent>
 
+#include <functional>
+#include <stdexcept>
+
 #include "COnlineManager.h"
 
 #include "TrendRig.h"
@@ -29,6 +32,75 @@ protected:
         return out;
     }
 };
+
+// A search as the RS-232 plug-in makes it: every device and point freed at
+// once, a new device found, its drawing settings polling one of its points;
+// then a message box, during which events run. The devices event comes
+// only later, from the connection's timer.
+class TSearchingConnection : public TFakeConnection {
+public:
+    void ConnectAndFindDevices() override {
+        ClearDevices();
+        CDevice* d = AddTestDevice(5, "Uusi", "QM-850", {"Piiri"}, 2);
+        AddPollingPoint(d->GetMeasPoint(1, 1));
+        if (duringMessage) duringMessage();
+        if (throwAfter) throw std::runtime_error("'zz' is not a valid integer value");
+    }
+    std::function<void()> duringMessage;
+    bool throwAfter = false;
+};
+
+class DeviceSearchTest : public PointListsTest {
+protected:
+    void SetUp() override {
+        m_Connection = &m_Searching;
+        m_Searching.AddTestDevice(3, "Kattila", "QM-410", {"Mittaukset", "Tilat"}, 3);
+        m_DeviceList = m_Searching.GetDevices();
+        m_Points = m_Searching.GetPollingPoints();
+        m_Lists->FillDeviceCombo();
+        Add(0);
+        ASSERT_EQ(m_Points->size(), 1u);
+    }
+    void TearDown() override {
+        // The rig outlives this connection.
+        m_Connection = &m_Fake;
+        m_DeviceList = nullptr;
+        m_Points = nullptr;
+    }
+    // The lists show the new device's group and polled point, and adding
+    // takes the new device's point.
+    void ExpectNewDeviceListed() {
+        ASSERT_EQ(m_Lists->ComboBoxDevices->count(), 1);
+        EXPECT_EQ(m_Lists->ComboBoxDevices->currentText(), QString("Uusi(QM-850)"));
+        EXPECT_EQ(m_Lists->ComboBoxGroups->currentText(), QString("Piiri"));
+        ASSERT_EQ(m_Lists->ListView_MeasPoints->topLevelItemCount(), 2);
+        ASSERT_EQ(m_PollingList->topLevelItemCount(), 1);
+        EXPECT_EQ(m_PollingList->topLevelItem(0)->text(1), QString("Piiri/2"));
+        Add(0);
+        ASSERT_EQ(m_Points->size(), 2u);
+        EXPECT_EQ((*m_Points)[1], m_Searching.GetDevices()->front()->GetMeasPoint(1, 0));
+    }
+    TSearchingConnection m_Searching;
+};
+
+TEST_F(DeviceSearchTest, ListsTakeTheNewDevicesAsSoonAsTheSearchReturns) {
+    // Whatever the operator does while the search's message is up reaches
+    // no freed point: the lists hold none then.
+    m_Searching.duringMessage = [&] {
+        EXPECT_EQ(m_Lists->ListView_MeasPoints->topLevelItemCount(), 0);
+        Add(0);
+        m_Lists->ComboBoxGroups->setCurrentIndex(0);
+        m_Lists->ListView_MeasPoints->clearSelection();
+    };
+    m_Lists->FindDevicesButton->click();
+    ExpectNewDeviceListed();
+}
+
+TEST_F(DeviceSearchTest, ASearchThatThrowsStillLeavesTheListsOnTheNewDevices) {
+    m_Searching.throwAfter = true;
+    EXPECT_THROW(m_Lists->FindDevicesButtonClick(), std::runtime_error);
+    ExpectNewDeviceListed();
+}
 
 TEST_F(PointListsTest, DevicesFillTheCombosAndTheFirstGroupsPoints) {
     m_Lists->FillDeviceCombo();   // no device list yet

@@ -44,6 +44,9 @@ public:
     void FillCursorValueList();
     void FillMeasureCombo();
     void RebuildPollingPoints();
+    // The device combo box from the connection's devices, and every drawn
+    // point set up again (the devices event, and right after a search).
+    void RefillFromDevices();
     bool SetupPollingPoint(CMeasurePoint* point);
 
     void ComboBoxDevicesChange();
@@ -73,6 +76,8 @@ private:
     void BuildControls(QWidget* tabSheet1, QWidget* measureComboParent);
     void WireEvents();
     void SelectPollingRow(int row);
+    // Lets go of the chosen device, its groups and points.
+    void ForgetDevices();
     std::string DeviceLabel(CMeasurePoint* point) const;
     int SelectedRow(QTreeWidget* list) const;
 

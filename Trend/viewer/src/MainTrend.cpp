@@ -49,7 +49,4 @@ void TMainTrendiForm::CreateSeries(int count) {
 
 void TMainTrendiForm::SetSeriesPoints(bool shown) { m_Trend->SetMarkersShown(shown); }
 
-void TMainTrendiForm::RefillPointLists() {
-    m_PointLists->FillDeviceCombo();
-    if (m_Points) m_PointLists->RebuildPollingPoints();
-}
+void TMainTrendiForm::RefillPointLists() { m_PointLists->RefillFromDevices(); }

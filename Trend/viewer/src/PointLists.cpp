@@ -327,7 +327,36 @@ bool TPointLists::SetupPollingPoint(CMeasurePoint* point) {
 }
 
 void TPointLists::FindDevicesButtonClick() {
-    if (m_Links.connection) m_Links.connection->ConnectAndFindDevices();
+    if (!m_Links.connection) return;
+    // The search frees every device and point the lists point to. They let
+    // go before it starts (its message boxes run events) and take the new
+    // devices as soon as it returns, however it returns: nothing may reach a
+    // freed point in the time until the devices event arrives.
+    ForgetDevices();
+    struct RefillAfter {
+        TPointLists& lists;
+        ~RefillAfter() { lists.RefillFromDevices(); }
+    } refill{*this};
+    m_Links.connection->ConnectAndFindDevices();
+}
+
+void TPointLists::ForgetDevices() {
+    {
+        const QSignalBlocker blockDevices(ComboBoxDevices);
+        const QSignalBlocker blockGroups(ComboBoxGroups);
+        ComboBoxDevices->clear();
+        ComboBoxGroups->clear();
+    }
+    m_CurrentDevice = nullptr;
+    m_CurrentGroup = nullptr;
+    m_GroupList.clear();
+    m_GroupPoints.clear();
+    ListView_MeasPoints->clear();
+}
+
+void TPointLists::RefillFromDevices() {
+    FillDeviceCombo();
+    if (m_Links.points) RebuildPollingPoints();
 }
 
 void TPointLists::AddToPollingButtonClick() {
