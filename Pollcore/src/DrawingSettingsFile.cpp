@@ -1,7 +1,9 @@
 // The drawing-settings file of a target: the pens of the points the operator
 // changed and the polling list.
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "BaseOnlineConnection.h"
 #include "XmlSupport.h"
@@ -36,19 +38,50 @@ TMeasPointList AllPoints(const CDevice& device) {
     return points;
 }
 
-void ApplySetting(CBaseOnlineConnection& connection, CMeasurePoint& p, const pugi::xml_node& e) {
+// One element's settings, converted before any point changes.
+struct PointSetting {
+    CMeasurePoint* point;
+    double differenceArea;
+    int penWidth;
+    std::optional<int> penColor;
+    double shiftFactor;
+    std::string name;
+    std::string unit;
+    bool poll;
+    std::optional<int> penStyle;
+    std::optional<int> indexInLog;
+};
+
+std::optional<int> OptionalInt(const pugi::xml_node& e, const char* name) {
+    if (Attr(e, name).empty()) return std::nullopt;
+    return ReadInt(e, name);
+}
+
+PointSetting ReadSetting(CMeasurePoint& p, const pugi::xml_node& e) {
+    return {&p,
+            ReadDecimal(Attr(e, "differenceArea")),
+            ReadInt(e, "penWidth"),
+            OptionalInt(e, "penColor"),
+            ReadDecimal(Attr(e, "shiftFactor")),
+            Attr(e, "measureName"),
+            Attr(e, "unit"),
+            ReadInt(e, "poll") != 0,
+            OptionalInt(e, "penStyle"),
+            OptionalInt(e, "indexInLog")};
+}
+
+void ApplySetting(CBaseOnlineConnection& connection, const PointSetting& s) {
+    CMeasurePoint& p = *s.point;
     TDrawingSettings& ds = *p.GetDrawingSettings();
-    ds.differenceArea = ReadDecimal(Attr(e, "differenceArea"));
-    ds.penWidth = static_cast<std::uint8_t>(ReadInt(e, "penWidth"));
-    if (!Attr(e, "penColor").empty()) ds.penColor = ReadInt(e, "penColor");
-    ds.shiftFactor = ReadDecimal(Attr(e, "shiftFactor"));
-    const std::string name = Attr(e, "measureName");
-    if (!name.empty()) p.SetName(name);
-    const std::string unit = Attr(e, "unit");
-    if (!unit.empty()) p.SetUnit(unit);
-    p.SetPollint(ReadInt(e, "poll") != 0);
-    if (!Attr(e, "penStyle").empty()) ds.penStyle = ReadInt(e, "penStyle");
-    if (!Attr(e, "indexInLog").empty()) ds.indexInLog = ReadInt(e, "indexInLog");
+    ds.differenceArea = s.differenceArea;
+    ds.penWidth = static_cast<std::uint8_t>(s.penWidth);
+    if (s.penColor) ds.penColor = *s.penColor;
+    ds.shiftFactor = s.shiftFactor;
+    if (!s.name.empty()) p.SetName(s.name);
+    if (!s.unit.empty()) p.SetUnit(s.unit);
+    p.SetPollint(s.poll);
+    if (s.penStyle) ds.penStyle = *s.penStyle;
+    if (s.indexInLog) ds.indexInLog = *s.indexInLog;
     if (p.IsPolling()) connection.AddPollingPoint(&p);
 }
 
@@ -69,25 +102,35 @@ void WriteSetting(pugi::xml_node& e, CMeasurePoint& p, bool writeAll) {
 }  // namespace
 
 void CBaseOnlineConnection::LoadDrawingSettings(TDeviceList* devices, const std::string& file) {
-    m_PollingPoints->clear();
     XmlFile xml;
-    if (!platform::FileExists(file) || !LoadXml(file, xml)) return;
+    if (!platform::FileExists(file) || !LoadXml(file, xml)) {
+        m_PollingPoints->clear();
+        return;
+    }
     const pugi::xml_node points = FirstChildElement(xml.doc.document_element());
-    if (!points) return;
+    if (!points) {
+        m_PollingPoints->clear();
+        return;
+    }
     const ElementIndex index = IndexByKey(points);
+    // Every setting is converted before the first is applied: a damaged file
+    // throws with nothing changed, so its settings are left out as a whole.
+    std::vector<PointSetting> settings;
     if (devices) {
         try {
             for (CDevice* device : *devices) {
                 if (!device) continue;
                 for (CMeasurePoint* p : AllPoints(*device)) {
                     auto it = index.find(PointKey(*p, *device));
-                    if (it != index.end()) ApplySetting(*this, *p, it->second);
+                    if (it != index.end()) settings.push_back(ReadSetting(*p, it->second));
                 }
             }
         } catch (const platform::ConvertError& e) {
             throw PollcoreConvertError(e.what());
         }
     }
+    m_PollingPoints->clear();
+    for (const PointSetting& s : settings) ApplySetting(*this, s);
     SortPointsByIndexInLog(*m_PollingPoints);
     RaiseEvent(EVENT_DEVICES_CHANGED);
 }

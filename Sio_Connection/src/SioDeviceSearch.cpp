@@ -4,6 +4,16 @@
 #include "ClientConnection.h"
 #include "DeviceIdentification.h"
 #include "SioConnection.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+// A drawing-settings file that cannot be read: the file, the conversion's reason.
+std::string DamagedSettingsText(const std::string& file, const std::string& reason) {
+    return "Piirtoasetustiedosto " + file + " on virheellinen (" + reason + "), sen asetukset jätetään pois.";
+}
+
+}  // namespace
 
 TDeviceList* CSioConnection::FindDevices() {
     ClearDevices();
@@ -32,7 +42,13 @@ TDeviceList* CSioConnection::FindDevices() {
     } catch (...) {
     }
     AddDevice(device.release());
-    // A damaged drawing-settings file throws to the caller; the device stays.
-    LoadDrawingSettings(m_Devices, DrawingSettingsPath());
+    // A damaged drawing-settings file changes nothing: the device stays with
+    // the description file's settings, and the operator learns which file to mend.
+    const std::string settingsFile = DrawingSettingsPath();
+    try {
+        LoadDrawingSettings(m_Devices, settingsFile);
+    } catch (const PollcoreConvertError& e) {
+        platform::ShowMessage(DamagedSettingsText(settingsFile, e.what()));
+    }
     return m_Devices;
 }

@@ -362,6 +362,7 @@ TEST_P(DamagedDrawingSettings, BehaveAsDocumentedAndAreNeverOverwritten) {
     c.AddPollingPoint(bad);
     c.ClearPending();
 
+    const int widthBefore = good->GetDrawingSettings()->penWidth;
     if (d.loadThrows) {
         try {
             c.LoadDrawingSettings(c.GetDevices(), Stn());
@@ -369,9 +370,10 @@ TEST_P(DamagedDrawingSettings, BehaveAsDocumentedAndAreNeverOverwritten) {
         } catch (const PollcoreConvertError& e) {
             EXPECT_STREQ(e.what(), "'2px' is not a valid integer value");
         }
-        // Points before the bad one keep what they got; the list is not sorted, no event.
-        EXPECT_EQ(good->GetDrawingSettings()->penWidth, 5);
-        EXPECT_EQ(*c.GetPollingPoints(), (TMeasPointList{good}));
+        // A damaged file changes nothing, not even the points before the bad one; no event.
+        EXPECT_EQ(good->GetDrawingSettings()->penWidth, widthBefore);
+        EXPECT_FALSE(good->IsPolling());
+        EXPECT_EQ(*c.GetPollingPoints(), (TMeasPointList{bad}));
     } else {
         c.LoadDrawingSettings(c.GetDevices(), Stn());
         EXPECT_TRUE(c.GetPollingPoints()->empty());

@@ -64,13 +64,27 @@ TEST_F(SettingsTest, MissingKeyReadsAsNoPortChosen) {
     EXPECT_NE(testsupport::ReadFile(m_Ini).find("[Other]\nComPort=4"), std::string::npos);
 }
 
-TEST_F(SettingsTest, DamagedDrawingSettingsReachTheCallerAfterTheDeviceIsAdded) {
+TEST_F(SettingsTest, DamagedDrawingSettingsAreNamedAndLeftOut) {
+    // The first element is sound, the second is not: neither is applied.
     std::ofstream(StnPath()) << "<TrendDrawingSettings><MeasPoints>"
-                                "<MeasPointSetting id=\"1\" groupId=\"1\" deviceIndex=\"0\" penWidth=\"x\" poll=\"1\"/>"
+                                "<MeasPointSetting id=\"1\" groupId=\"1\" deviceIndex=\"0\" penWidth=\"3\" poll=\"1\"/>"
+                                "<MeasPointSetting id=\"2\" groupId=\"1\" deviceIndex=\"0\" penWidth=\"zz\" poll=\"1\"/>"
                                 "</MeasPoints></TrendDrawingSettings>";
     Open();
-    EXPECT_THROW(m_Connection->FindDevices(), PollcoreConvertError);
+    TDeviceList* devices = nullptr;
+    EXPECT_NO_THROW(devices = m_Connection->FindDevices());
+    ASSERT_EQ(devices, m_Connection->GetDevices());
+    EXPECT_EQ(devices->size(), 1u);
+    EXPECT_TRUE(m_Connection->GetPollingPoints()->empty());
+    ASSERT_EQ(m_Messages.Texts().size(), 1u);
+    const std::string text = m_Messages.Texts()[0];
+    EXPECT_NE(text.find(StnPath()), std::string::npos) << text;
+    EXPECT_NE(text.find("'zz' is not a valid integer value"), std::string::npos) << text;
+
+    // The operator's search goes on the same way and says nothing more.
+    EXPECT_NO_THROW(m_Connection->ConnectAndFindDevices());
     EXPECT_EQ(m_Connection->GetDevices()->size(), 1u);
+    EXPECT_EQ(m_Messages.Texts().size(), 2u);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // Plotwatch, the trend viewer.
-#include <QApplication>
-
 #include <exception>
 
 #include "Main.h"
+#include "platform/GuiApplication.h"
 #include "platform/MessageBox.h"
 #include "platform/QtMessageHook.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // An exception out of a handler is shown and the viewer goes on.
+    platform::GuiApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8("Tarvix Trend"));
     platform::InstallQtMessageHook();
     try {

@@ -1,0 +1,18 @@
+#pragma once
+// The application object of the system's GUI programs (library
+// platform_widgets). An exception that escapes an event handler (a click, a
+// timer, a queued call) is shown as an error message through the message
+// hook and the program goes on with its next event, as a class library's
+// message loop does; without this Qt would end the program, unsaved.
+#include <QApplication>
+
+namespace platform {
+
+class GuiApplication : public QApplication {
+public:
+    GuiApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace platform
