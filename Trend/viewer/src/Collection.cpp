@@ -10,6 +10,7 @@
 #include "COnlineManager.h"
 #include "Log.h"
 #include "PointLists.h"
+#include "ToolIcons.h"
 #include "TrendSeries.h"
 #include "platform/DebugOut.h"
 #include "platform/Files.h"
@@ -57,6 +58,7 @@ void TCollection::Start() {
     if (m_Hooks.saveAllSettings) m_Hooks.saveAllSettings();
     m_Trend.ApplyDrawingSettings();
     m_Controls.startDrawingButton->setText(QString::fromUtf8("Lopeta keräys"));
+    m_Controls.startDrawingButton->setIcon(StopCollectingIcon());
     Lock(true);
     SetTag(m_Controls.startDrawingButton, 1);
     const int interval = m_Controls.pollInterval->value();
@@ -132,6 +134,7 @@ void TCollection::Stop() {
     SetTag(m_Controls.startDrawingButton, 0);
     Lock(false);
     m_Controls.startDrawingButton->setText(QString::fromUtf8("Aloita keräys"));
+    m_Controls.startDrawingButton->setIcon(StartCollectingIcon());
 }
 
 void TCollection::Lock(bool locked) {

@@ -24,6 +24,7 @@
 #include <climits>
 
 #include "ChartTime.h"
+#include "ToolIcons.h"
 #include "qcustomplot.h"
 
 namespace {
@@ -31,13 +32,17 @@ namespace {
 using platform::Named;
 using platform::U;
 
-QToolButton* ToolButton(QToolBar* bar, const char* name, const char* caption, const char* hint,
-                        bool checkable = false) {
+// A tool button shows its icon, and its caption beside it only where it has
+// one; the hint is its tool tip (and its accessible name).
+QToolButton* ToolButton(QToolBar* bar, const char* name, const QIcon& icon, const char* caption,
+                        const char* hint, bool checkable = false) {
     auto* b = Named(new QToolButton(bar), name);
-    b->setText(U(caption));
+    b->setIcon(icon);
+    b->setText(caption ? U(caption) : QString());
     b->setToolTip(U(hint));
+    b->setAccessibleName(U(hint));
     b->setCheckable(checkable);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setToolButtonStyle(caption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     bar->addWidget(b);
     return b;
 }
@@ -178,30 +183,36 @@ void TMainTrendiForm::HideControlsWithoutFunction() {
 void TMainTrendiForm::BuildToolBar() {
     ToolBar1 = Named(addToolBar(U("ToolBar1")), "ToolBar1");
     ToolBar1->setMovable(false);
-    OpenBtn = ToolButton(ToolBar1, "OpenBtn", "Avaa", "Avaa");
-    EndLogDrawingBtn = ToolButton(ToolBar1, "EndLogDrawingBtn", "Lopeta lokipiirto", "Lopeta lokipiirto");
+    OpenBtn = ToolButton(ToolBar1, "OpenBtn", ToolIcon("document-open", QStyle::SP_DialogOpenButton), nullptr,
+                         "Avaa");
+    EndLogDrawingBtn = ToolButton(ToolBar1, "EndLogDrawingBtn", ToolIcon("window-close", QStyle::SP_DialogCloseButton),
+                                  nullptr, "Lopeta lokipiirto");
     EndLogDrawingBtn->setEnabled(false);
-    PrintConfBtn = ToolButton(ToolBar1, "PrintConfBtn", "Tulosta kuva", "Tulosta kuva");
-    KopioiBtn = ToolButton(ToolBar1, "KopioiBtn", "Kopioi kuva leikepöydälle",
+    PrintConfBtn = ToolButton(ToolBar1, "PrintConfBtn", ToolIcon("document-print", QStyle::SP_FileIcon), nullptr,
+                              "Tulosta kuva");
+    KopioiBtn = ToolButton(ToolBar1, "KopioiBtn", ToolIcon("edit-copy", QStyle::SP_FileLinkIcon), nullptr,
                            "Kopioi kuva leikepöydälle");
     ToolBar1->addSeparator();
-    SpeedButtonShowRightPanel = ToolButton(ToolBar1, "SpeedButtonShowRightPanel", "Näytä oikea paneeli",
-                                           "Näytä oikea paneeli", true);
+    SpeedButtonShowRightPanel =
+        ToolButton(ToolBar1, "SpeedButtonShowRightPanel", ToolIcon("view-split-left-right", QStyle::SP_ArrowRight),
+                   nullptr, "Näytä oikea paneeli", true);
     SpeedButtonShowRightPanel->setChecked(true);
     connect(SpeedButtonShowRightPanel, &QToolButton::clicked, this,
             &TMainTrendiForm::NaytaPiirtoAsetuksetIkkunaMainMenuClick);
-    SpeedButtonShowBottomPanel = ToolButton(ToolBar1, "SpeedButtonShowBottomPanel", "Näytä alapaneeli",
-                                            "Näytä alapaneeli", true);
+    SpeedButtonShowBottomPanel =
+        ToolButton(ToolBar1, "SpeedButtonShowBottomPanel", ToolIcon("view-split-top-bottom", QStyle::SP_ArrowDown),
+                   nullptr, "Näytä alapaneeli", true);
     SpeedButtonShowBottomPanel->setChecked(true);
     connect(SpeedButtonShowBottomPanel, &QToolButton::clicked, this,
             &TMainTrendiForm::NaytaYleisAsetuksetIkkunaMainMenuClick);
-    SpeedButtonCursor = ToolButton(ToolBar1, "SpeedButtonCursor", "Näytä arvokursori",
-                                   "Näytä arvokursori", true);
+    SpeedButtonCursor = ToolButton(ToolBar1, "SpeedButtonCursor", ToolIcon("edit-find", QStyle::SP_FileDialogInfoView),
+                                   nullptr, "Näytä arvokursori", true);
     ToolBar1->addSeparator();
-    StartSMSButton = ToolButton(ToolBar1, "StartSMSButton", "SMS", "SMS");
+    StartSMSButton = ToolButton(ToolBar1, "StartSMSButton", ToolIcon("mail-send", QStyle::SP_CommandLink), "SMS", "SMS");
     m_StartSMSAction = ToolBar1->actions().constLast();
     connect(StartSMSButton, &QToolButton::clicked, this, &TMainTrendiForm::BitBtnSmsSimuClick);
-    StartDrawingButton = ToolButton(ToolBar1, "StartDrawingButton", "Aloita keräys", "Aloita keräys");
+    StartDrawingButton =
+        ToolButton(ToolBar1, "StartDrawingButton", StartCollectingIcon(), "Aloita keräys", "Aloita keräys");
     SetTag(StartDrawingButton, 0);
 }
 
