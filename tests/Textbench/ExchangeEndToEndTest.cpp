@@ -3,16 +3,15 @@
 // client of its own, as the viewer opens it.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <thread>
 
 #include "ClientConnection.h"
-#include "MessageBoxRecorder.h"
+#include "testsupport/Recorders.h"
 #include "MessageHandler.h"
 #include "MessageReader.h"
-#include "RelayFixture.h"
+#include "testsupport/RelayFixture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Waits.h"
 #include "ViewFixture.h"
 #include "platform/GuiCalls.h"
 
@@ -21,17 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 constexpr int kComPort = 7;
 constexpr int kPassMs = 100;   // the reader's pass interval, shortened
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 class Exchange : public ::testing::Test {
 protected:
@@ -91,7 +79,7 @@ protected:
         return n;
     }
 
-    relaytest::TempDir m_Temp;
+    testsupport::TempDir m_Temp;
     emulators::ControllerEmulator emulator;
     std::unique_ptr<relaytest::Portrelay> m_Relay;
     std::unique_ptr<TClientConnection> m_Viewer;
@@ -108,14 +96,14 @@ TEST_F(Exchange, TypedMessageAndItsAnswerAreShownLoggedAndCounted) {
     ASSERT_TRUE(in);
     EXPECT_EQ(in->number, "1234");
     EXPECT_EQ(in->text, "QM01 YLEISTIEDOT");
-    ASSERT_TRUE(WaitFor([&] { return view->view->ReceivedCount() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return view->view->ReceivedCount() == 1; }));
     const auto answers = Answers(0);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].rfind("QM01 YLEISTIEDOT: Säädin QM-850", 0), 0u) << answers[0];   // ä both ways
     EXPECT_EQ(view->log, (std::vector<std::string>{"S QM01 YLEISTIEDOT", "R " + answers[0]}));
     EXPECT_EQ(view->status[3], "Lähetetyt viestit: 1");
     EXPECT_EQ(view->status[4], "Vastaanotetut viestit: 1");
-    ASSERT_TRUE(WaitFor([&] { return emulator.DeliveredSms(0).size() == 1; }));   // acknowledged
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return emulator.DeliveredSms(0).size() == 1; }));   // acknowledged
     EXPECT_EQ(reader->m_FollowDevice, -1);   // an answer that is not continued ends the following
 }
 
@@ -126,7 +114,7 @@ TEST_F(Exchange, ServiceCodeCheckedByTheFirstModel) {
         view->Send(QString::fromStdString("QM01 " + code + " ASETUSARVOT"));
         const int node = view->tree.topLevelItemCount() - 1;
         // Every part of the answer, up to the one that is not continued.
-        ASSERT_TRUE(WaitFor([&] { return !Answers(node).empty() && !view->view->AwaitingReply(); }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !Answers(node).empty() && !view->view->AwaitingReply(); }));
         const auto answers = Answers(node);
         EXPECT_EQ(answers.back().find("Väärä palvelukoodi") == std::string::npos, accepted) << answers.back();
     }
@@ -135,7 +123,7 @@ TEST_F(Exchange, ServiceCodeCheckedByTheFirstModel) {
 TEST_F(Exchange, ContinuedAnswerIsFollowedToItsEnd) {
     StartWindow();
     view->Send("QM01");   // the keyword list: longer than one message
-    ASSERT_TRUE(WaitFor([&] { return !Answers(0).empty() && !view->view->AwaitingReply(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !Answers(0).empty() && !view->view->AwaitingReply(); }));
     const auto answers = Answers(0);
     ASSERT_GE(answers.size(), 2u);
     for (size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_TRUE(IsContinued(answers[i])) << answers[i];
@@ -146,9 +134,9 @@ TEST_F(Exchange, ContinuedAnswerIsFollowedToItsEnd) {
 TEST_F(Exchange, AlarmAnswerShownTwice) {
     StartWindow();
     view->Send("QM01 HÄLYTYKSET");
-    ASSERT_TRUE(WaitFor([&] { return view->view->ReceivedCount() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return view->view->ReceivedCount() == 1; }));
     ASSERT_TRUE(emulator.QueueAlarm(0, "Menovesi liian kuuma"));
-    ASSERT_TRUE(WaitFor([&] { return view->view->ReceivedCount() == 2; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return view->view->ReceivedCount() == 2; }));
     ASSERT_EQ(view->tree.topLevelItemCount(), 2);
     EXPECT_EQ(view->Top(1), "QM01 HÄLYTYS: Menovesi liian kuuma");
     EXPECT_EQ(Answers(0).back(), "QM01 HÄLYTYS: Menovesi liian kuuma");
@@ -176,7 +164,7 @@ TEST_F(Exchange, BusySlotFailsTheSendAfterThreeReadsAndPollWaitsMeanwhile) {
 }
 
 TEST_F(Exchange, FourFailedAnswerReadsReportNoAnswer) {
-    MessageBoxRecorder boxes;
+    testsupport::MessageRecorder boxes;
     ASSERT_TRUE(emulator.RemoveVariable(0, SNVT_SMS_OUT));
     ASSERT_TRUE(emulator.QueueOutgoingSms(0, {"1234", "QM01 lukematon vastaus"}));
     TDeviceSms buffer{};
@@ -186,9 +174,9 @@ TEST_F(Exchange, FourFailedAnswerReadsReportNoAnswer) {
     EXPECT_EQ(Writes(SNVT_SMS_OUT_STATUS), 0u);       // nothing read, nothing acknowledged
 
     StartWindow();   // through the reader to the window's message box
-    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
-    EXPECT_EQ(boxes.boxes[0].text, "Laite ei vastaa!");
-    EXPECT_EQ(boxes.boxes[0].caption, "Yhteysvirhe");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !boxes.Texts().empty(); }));
+    EXPECT_EQ(boxes.Requests()[0].text, "Laite ei vastaa!");
+    EXPECT_EQ(boxes.Requests()[0].caption, "Yhteysvirhe");
     EXPECT_EQ(view->view->ReceivedCount(), 0);
 }
 
@@ -217,7 +205,7 @@ TEST_F(Exchange, ReaderEndsWhileItsDeliveryWaitsForTheGuiThread) {
     // the GUI thread's wait keeps carrying it out.
     StartWindow();
     view->Send("QM01 KELLONAIKA");
-    ASSERT_TRUE(WaitFor([&] { return emulator.OutgoingSmsCount(0) == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return emulator.OutgoingSmsCount(0) == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(kPassMs * 3));   // the reader waits on the GUI thread
     reader.reset();
     EXPECT_EQ(view->view->ReceivedCount(), 1);

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "Keywords.h"
-#include "MessageBoxRecorder.h"
+#include "testsupport/Recorders.h"
 
 namespace {
 
@@ -110,12 +110,12 @@ TEST_F(KeywordBox, ShippedFilesLoadAndMarkTheirItem) {
 }
 
 TEST_F(KeywordBox, MissingFileIsReportedAndChangesNothing) {
-    MessageBoxRecorder boxes;
+    testsupport::MessageRecorder boxes;
     auto k = Make("/nonexistent-folder");
     items[2]->trigger();   // the click toggles the item before the load fails
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Tiedostoa 'QM-270 keywords.txt' ei löydy");
-    EXPECT_EQ(boxes.boxes[0].caption, "Virhe");
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, "Tiedostoa 'QM-270 keywords.txt' ei löydy");
+    EXPECT_EQ(boxes.Requests()[0].caption, "Virhe");
     EXPECT_TRUE(items[0]->isChecked());
     EXPECT_FALSE(items[2]->isChecked());
     EXPECT_EQ(Entries(), BuiltInKeywords());

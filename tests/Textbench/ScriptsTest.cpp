@@ -6,13 +6,12 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "MessageBoxRecorder.h"
+#include "testsupport/Recorders.h"
 #include "ScriptForm.h"
 #include "Scripts.h"
+#include "testsupport/Files.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -159,46 +158,38 @@ TEST(ScriptInterval, WholeSecondsOfAtLeastOneElseThePrevious) {
     for (const auto& [text, ms] : cases) EXPECT_EQ(IntervalFromText(text, 7000), ms) << text;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(ScriptForm, SaveAppendsExtensionWritesCrLfAndOpenReadsBack) {
-    const std::string folder = std::filesystem::temp_directory_path() / ("skript-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    testsupport::TempDir temp;
+    const std::string folder = temp.Path();
     QString chosen = QString::fromStdString(folder + "/aamu");
     TSkriptForm form(nullptr, folder, [&](QWidget*, bool, const QString&) { return chosen; });
     auto* memo = form.findChild<QPlainTextEdit*>("SkriptMemo");
     memo->setPlainText("QM01 MITTAUKSET\nQM01 HÄLYTYKSET");
     form.Tallenna1Click();   // no name yet: asks for one
     EXPECT_EQ(form.FileName(), folder + "/aamu.skript");
-    EXPECT_EQ(ReadAll(folder + "/aamu.skript"), "QM01 MITTAUKSET\r\nQM01 H\xC4LYTYKSET\r\n");
+    EXPECT_EQ(testsupport::ReadFile(folder + "/aamu.skript"), "QM01 MITTAUKSET\r\nQM01 H\xC4LYTYKSET\r\n");
 
     memo->setPlainText("muutettu");
     chosen.clear();   // saved again under its name without asking
     form.Tallenna1Click();
-    EXPECT_EQ(ReadAll(folder + "/aamu.skript"), "muutettu\r\n");
+    EXPECT_EQ(testsupport::ReadFile(folder + "/aamu.skript"), "muutettu\r\n");
 
-    std::ofstream(folder + "/ilta.skript", std::ios::binary) << "QM01 TILATIETO\r\nsleep 5\r\n";
+    temp.WriteFile("ilta.skript", "QM01 TILATIETO\r\nsleep 5\r\n");
     chosen = QString::fromStdString(folder + "/ilta.skript");
     form.Avaa1Click();
     EXPECT_EQ(memo->toPlainText().toStdString(), "QM01 TILATIETO\nsleep 5");
     EXPECT_EQ(form.FileName(), folder + "/ilta.skript");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ScriptForm, SaveFailureIsReportedAndTheMemoKept) {
-    MessageBoxRecorder boxes;
+    testsupport::MessageRecorder boxes;
     TSkriptForm form(nullptr, "/", [](QWidget*, bool, const QString&) {
         return QStringLiteral("/nonexistent-folder/x.skript");
     });
     auto* memo = form.findChild<QPlainTextEdit*>("SkriptMemo");
     memo->setPlainText("QM01 MITTAUKSET");
     form.Tallennanimell1Click();
-    ASSERT_EQ(boxes.boxes.size(), 1u);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_EQ(memo->toPlainText().toStdString(), "QM01 MITTAUKSET");
 }
 

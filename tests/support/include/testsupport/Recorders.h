@@ -16,6 +16,7 @@ public:
         m_Old = platform::SetMessageHook([this](const platform::MessageRequest& r) {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Texts.push_back(r.text);
+            m_Requests.push_back(r);
             return platform::MsgResult::Ok;
         });
     }
@@ -24,11 +25,17 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         return m_Texts;
     }
+    // Whole requests, captions included.
+    std::vector<platform::MessageRequest> Requests() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Requests;
+    }
 
 private:
     platform::MessageHook m_Old;
     std::mutex m_Mutex;
     std::vector<std::string> m_Texts;
+    std::vector<platform::MessageRequest> m_Requests;
 };
 
 // Records the lines written to the debug sink.
