@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     // sockets already send with MSG_NOSIGNAL.
     std::signal(SIGPIPE, SIG_IGN);
     const int port = LeadingNumber(argv[1]);
+    ConsoleFlushPending();   // a full log is set aside before the first line
     // A server that cannot listen serves nobody: it says why and ends at once.
     if (!OpenServerSocket(port)) {
         const int why = errno;

@@ -146,6 +146,13 @@ std::string TempFolder() {
     return dir;
 }
 
+std::string StateFolder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return JoinPath(state, "tarvix");
+    const char* home = std::getenv("HOME");
+    return JoinPath(home && *home ? home : TempFolder(), ".local/state/tarvix");
+}
+
 std::string ExtractFileDir(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return "";

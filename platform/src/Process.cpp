@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -33,8 +35,25 @@ std::string ModuleFolder(const void* addressInModule) {
     return ExtractFileDir(real ? real : info.dli_fname);
 }
 
-StartResult StartProgram(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+
+// The output file opened for appending, its folder made first; -1 with the
+// reason in *error when it cannot be.
+int OpenOutputFile(const std::string& path, std::string* error) {
+    std::error_code ec;
+    const std::string folder = ExtractFileDir(path);
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) *error = "Cannot open " + path + ": " + std::strerror(errno);
+    return fd;
+}
+
+}  // namespace
+
+StartResult StartProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& outputFile) {
     StartResult result;
+    const int output = outputFile.empty() ? -1 : OpenOutputFile(outputFile, &result.outputError);
     const std::string path = program.find('/') == std::string::npos ? JoinPath(ProgramFolder(), program) : program;
 
     std::vector<char*> argv;
@@ -46,6 +65,10 @@ StartResult StartProgram(const std::string& program, const std::vector<std::stri
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
+    if (output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    }
     // Only standard input, output and error reach the child.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     sigset_t none, all;
@@ -59,6 +82,7 @@ StartResult StartProgram(const std::string& program, const std::vector<std::stri
     const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    if (output >= 0) ::close(output);
     if (rc != 0) {
         result.error = "Cannot start " + path + ": " + std::strerror(rc);
         return result;

@@ -12,6 +12,8 @@
 
 #include "ClientConnection.h"
 #include "ServerConnection.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "testsupport/RelayFixture.h"
 
 namespace {
@@ -95,6 +97,28 @@ TEST(PortrelayStart, APortItCannotListenOnEndsItAtOnceWithTheErrorOnStandardErro
         << second.ErrorOutput();
     EXPECT_EQ(second.Console().find("Serveri käynnissä"), std::string::npos) << second.Console();
     EXPECT_TRUE(first.Running());
+}
+
+// Started with its output appended to a log, as the viewer starts it, the
+// server sets a full log aside as NAME.1 and goes on in a new one.
+TEST(PortrelayStart, AFullConsoleLogIsSetAsideAndANewOneBegun) {
+    TempDir dir;
+    const std::string log = dir.File("Portrelay.log");
+    const std::string old(1024 * 1024, 'x');
+    std::ofstream(log) << old;
+    const platform::StartResult r =
+        platform::StartProgram(std::string(TARVIX_BIN_DIR) + "/Portrelay", {std::to_string(FreeTcpPort())}, log);
+    ASSERT_TRUE(r.started) << r.error;
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!(platform::ReadWholeFile(log, text) && text.find("Serveri käynnissä") != std::string::npos) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    ::kill(r.pid, SIGKILL);
+    EXPECT_EQ(text, "Serveri käynnissä");
+    std::string aside;
+    ASSERT_TRUE(platform::ReadWholeFile(log + ".1", aside));
+    EXPECT_EQ(aside, old);
 }
 
 // The kernel's table of TCP sockets shows the server's end of a client

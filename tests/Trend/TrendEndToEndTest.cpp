@@ -9,6 +9,7 @@
 #include "ClientConnection.h"
 #include "ViewerFixture.h"
 #include "emulators/ControllerEmulator.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -20,6 +21,8 @@ TEST_F(EndToEnd, StartsTheServerOpensAndClosesTheLineAndSaves) {
     std::filesystem::create_directory(ports);
     // The server the viewer starts inherits this, so it finds the emulator's port.
     setenv("TARVIX_PORT_DIR", ports.c_str(), 1);
+    // Its console lines go to its log in the state folder (the fixture's).
+    const std::string state = m_Folder + "/state";
 
     emulators::ControllerEmulator controller;
     emulators::ControllerEmulatorOptions eo;
@@ -63,6 +66,11 @@ TEST_F(EndToEnd, StartsTheServerOpensAndClosesTheLineAndSaves) {
     EXPECT_EQ(platform::IniFile(m_Folder + "/Tarvix RS232.ini").ReadInteger("SioConnection", "ComPort", 0), 7);
     w.reset();
     probe.ServerDisconnect();
+    std::string log;
+    EXPECT_TRUE(WaitUntil([&] {
+        return platform::ReadWholeFile(state + "/tarvix/Portrelay.log", log) &&
+               log.find("ServerThread: usCommand: CMD_DEVICE_CONNECT") != std::string::npos;
+    })) << log;
 }
 
 }  // namespace

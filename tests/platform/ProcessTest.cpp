@@ -8,6 +8,7 @@ using testsupport::TempDir;
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -76,4 +77,47 @@ TEST(Process, ProgramAndModuleFolders) {
     EXPECT_EQ(ModuleFolder(reinterpret_cast<const void*>(&StartProgram)), TARVIX_BIN_DIR);
     static int local = 0;
     EXPECT_EQ(ModuleFolder(&local), TARVIX_TEST_BIN_DIR);
+}
+
+// With an output file, the child's output and errors are appended to it, in
+// a folder made for it; an output file that cannot be opened does not stop
+// the start.
+TEST(Process, OutputFileTakesTheChildsOutputAndErrors) {
+    TempDir dir;
+    const std::string log = dir.File("state/tarvix/child.log");
+    std::string expected;
+    for (const std::string word : {"first", "second"}) {
+        const StartResult r = StartProgram("/bin/sh", {"-c", "echo $0; echo $0-error >&2", word}, log);
+        ASSERT_TRUE(r.started) << r.error;
+        EXPECT_TRUE(r.outputError.empty()) << r.outputError;
+        expected += word + "\n" + word + "-error\n";
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(ReadWholeFile(log, text) && text.size() >= expected.size()) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(text, expected);
+    }
+
+    const StartResult blocked = StartProgram("/bin/true", {}, "/proc/no-such-folder/child.log");
+    EXPECT_TRUE(blocked.started) << blocked.error;
+    EXPECT_NE(blocked.outputError.find("/proc/no-such-folder/child.log"), std::string::npos) << blocked.outputError;
+}
+
+TEST(Process, StateFolderFollowsXdgStateHome) {
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    const std::string keep = saved ? saved : "";
+    setenv("XDG_STATE_HOME", "/srv/state", 1);
+    EXPECT_EQ(StateFolder(), "/srv/state/tarvix");
+    setenv("XDG_STATE_HOME", "relative", 1);   // not absolute: ignored
+    const char* home = std::getenv("HOME");
+    const std::string byHome = std::string(home ? home : "") + "/.local/state/tarvix";
+    if (home) {
+        EXPECT_EQ(StateFolder(), byHome);
+    }
+    unsetenv("XDG_STATE_HOME");
+    if (home) {
+        EXPECT_EQ(StateFolder(), byHome);
+    }
+    if (saved) setenv("XDG_STATE_HOME", keep.c_str(), 1);
 }

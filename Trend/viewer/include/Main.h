@@ -59,6 +59,8 @@ constexpr int SERVER_START_DELAY_MS = 2000;
 constexpr int MAX_CONNECTION_PLUGINS = 20;
 constexpr const char* kConnectionPluginMask = "*_Connection.so";
 constexpr const char* kServerProgram = "Portrelay";
+// The console log of the server the viewer starts, in the user's state folder.
+constexpr const char* kServerLog = "Portrelay.log";
 constexpr const char* kSimulatorProgram = "Textbench";
 // The simulator answers a close request once its window has closed; this
 // only keeps a simulator that never answers from holding the viewer forever.

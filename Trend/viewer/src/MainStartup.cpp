@@ -163,9 +163,13 @@ void TMainTrendiForm::ConnectServer() {
     m_Connection->SetClientConnection(m_ClientConnection);
 }
 
+// The server's console lines go to its log in the user's state folder, not
+// to the viewer's terminal.
 bool TMainTrendiForm::StartLocalServer() {
-    const platform::StartResult r = platform::StartProgram(
-        platform::JoinPath(m_Options.programFolder, kServerProgram), {std::to_string(m_ServerPort)});
+    const platform::StartResult r =
+        platform::StartProgram(platform::JoinPath(m_Options.programFolder, kServerProgram),
+                               {std::to_string(m_ServerPort)}, platform::JoinPath(platform::StateFolder(), kServerLog));
+    if (!r.outputError.empty()) platform::OutputDebugString("Portrelay: " + r.outputError);
     if (!r.started) platform::OutputDebugString("Portrelay: " + r.error);
     return r.started;
 }

@@ -24,6 +24,10 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
 
 // The system's temporary folder ($TMPDIR or /tmp), without a trailing "/".
 std::string TempFolder();
+// The user's state folder of this system, for the logs of the programs it
+// starts: $XDG_STATE_HOME/tarvix, or ~/.local/state/tarvix when that is not
+// set (or not an absolute path). It may not exist yet.
+std::string StateFolder();
 
 // Path pieces with "/" as separator.
 std::string ExtractFileDir(const std::string& path);    // "" when none

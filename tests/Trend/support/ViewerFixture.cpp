@@ -42,6 +42,8 @@ bool ToolBarShows(QToolBar* bar, QWidget* widget) {
 void ViewerTest::SetUp() {
     m_Dir = std::make_unique<testsupport::TempDir>();
     m_Folder = m_Dir->Path();
+    // A connection server that a viewer starts logs into the test's folder.
+    setenv("XDG_STATE_HOME", (m_Folder + "/state").c_str(), 1);
     ProbeReset();
     platform::SetMessageHook([this](const platform::MessageRequest& r) {
         m_Messages.push_back(r);
