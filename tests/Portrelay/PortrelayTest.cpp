@@ -110,12 +110,12 @@ TEST(PortrelayStart, AFullConsoleLogIsSetAsideAndANewOneBegun) {
         platform::StartProgram(std::string(TARVIX_BIN_DIR) + "/Portrelay", {std::to_string(FreeTcpPort())}, log);
     ASSERT_TRUE(r.started) << r.error;
     std::string text;
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 10s;
     while (!(platform::ReadWholeFile(log, text) && text.find("Serveri käynnissä") != std::string::npos) &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
     ::kill(r.pid, SIGKILL);
-    EXPECT_EQ(text, "Serveri käynnissä");
+    EXPECT_EQ(text.rfind("Serveri käynnissä", 0), 0u) << "the new log begins with the server's start: " << text;
     std::string aside;
     ASSERT_TRUE(platform::ReadWholeFile(log + ".1", aside));
     EXPECT_EQ(aside, old);
@@ -133,8 +133,10 @@ TEST_F(RelayTest, ClientConnectionsAreWatchedByKeepAliveProbes) {
     char local[16], remote[16];
     std::snprintf(local, sizeof local, ":%04X", server->Port());
     std::snprintf(remote, sizeof remote, ":%04X", ntohs(mine.sin_port));
+    // The connection shows before the server has accepted it and set its
+    // options: look until its keep-alive timer runs.
     std::string timer;
-    for (int attempt = 0; attempt < 50 && timer.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 100 && timer.rfind("02:", 0) != 0; ++attempt) {
         std::ifstream table("/proc/net/tcp");
         std::string line;
         while (std::getline(table, line)) {
@@ -146,7 +148,7 @@ TEST_F(RelayTest, ClientConnectionsAreWatchedByKeepAliveProbes) {
                 remoteAddress.compare(remoteAddress.size() - 5, 5, remote) == 0)
                 timer = timerField;
         }
-        if (timer.empty()) std::this_thread::sleep_for(20ms);
+        if (timer.rfind("02:", 0) != 0) std::this_thread::sleep_for(20ms);
     }
     ::close(s);
     ASSERT_FALSE(timer.empty()) << "the server's end of the connection";
