@@ -38,6 +38,8 @@ class TFormOnlineConnectionSelector;
 class TChartPictures;
 class TCollection;
 class TPictureScheduler;
+class TLogViewing;
+class TValueLists;
 class TPointLists;
 class TTrendSeries;
 
@@ -114,6 +116,8 @@ public:
     // The chart view and the value cursor.
     TChartView& ChartView() const { return *m_ChartView; }
     TValueCursor& ValueCursor() const { return *m_ValueCursor; }
+    TLogViewing& LogViewing() const { return *m_LogViewing; }
+    TValueLists& ValueLists() const { return *m_ValueLists; }
     QString BottomAxisFormat() const;
     int ChartBackColor() const { return m_ChartBackColor; }
 
@@ -219,6 +223,10 @@ public slots:
     void ChartClickSeries(QCPAbstractPlottable* series, int dataIndex, QMouseEvent* event);
     void ChartAfterDraw();
     void SpeedButtonCursorClick();
+    void Avaajapiirrloki1Click();
+    void OpenLogFile(const std::string& path);
+    void EndLogDrawingBtnClick();
+    void ComboBox_MeasureChange();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -278,4 +286,6 @@ private:
     std::unique_ptr<TPictureScheduler> m_PictureScheduler;
     std::unique_ptr<TChartView> m_ChartView;
     std::unique_ptr<TValueCursor> m_ValueCursor;
+    std::unique_ptr<TValueLists> m_ValueLists;
+    std::unique_ptr<TLogViewing> m_LogViewing;
 };

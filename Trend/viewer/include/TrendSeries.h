@@ -48,6 +48,8 @@ public:
     void HandleOnlineMeasValues(int, TMeasDataList* values);
     // Adds one sample to the point's series; dropped tells whether oldest points were removed.
     void AddMeasValue(const TMeasData& sample, CMeasurePoint* point, bool* dropped = nullptr);
+    // The next sample added starts a cycle (counts it and fills the cursor map).
+    void BeginCycle() { m_NewCycle = true; }
     void TrimCursorIndexMap();
     void ResetCursorIndexMap();
     void ApplyDrawingSettings();

@@ -47,12 +47,6 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const QIcon& icon, cons
     return b;
 }
 
-// A tool button in a tool bar is hidden through the action that holds it.
-void HideToolButton(QToolBar* bar, QWidget* button) {
-    for (QAction* action : bar->actions())
-        if (bar->widgetForAction(action) == button) action->setVisible(false);
-}
-
 QSpinBox* Spin(QWidget* parent, const char* name, int min, int max) {
     auto* s = Named(new QSpinBox(parent), name);
     s->setRange(min, max);
@@ -171,13 +165,11 @@ void TMainTrendiForm::BuildMenus() {
             &TMainTrendiForm::TietojaOhjelmastaMainMenuClick);
 }
 
-// Log viewing and the settings dialog are not part of this build yet: their controls exist (the
-// collection locks them) but are not offered to the operator.
+// The settings dialog is not part of this build yet: its control exists (the
+// collection locks it) but is not offered to the operator.
 void TMainTrendiForm::HideControlsWithoutFunction() {
-    for (QAction* item : {Avaajapiirrloki1, Asetukset1})
+    for (QAction* item : {Asetukset1})
         item->setVisible(false);
-    for (QWidget* button : {static_cast<QWidget*>(OpenBtn), static_cast<QWidget*>(EndLogDrawingBtn)})
-        HideToolButton(ToolBar1, button);
 }
 
 void TMainTrendiForm::BuildToolBar() {

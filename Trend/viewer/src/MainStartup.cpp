@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <dlfcn.h>
@@ -21,6 +22,8 @@
 #include "ChartView.h"
 #include "Collection.h"
 #include "PictureScheduler.h"
+#include "LogViewing.h"
+#include "ValueLists.h"
 #include "PointLists.h"
 #include "TrendSeries.h"
 #include "ValueCursor.h"
@@ -141,7 +144,10 @@ void TMainTrendiForm::FormCreate() {
         m_Connection->LoadConnectionSettings(m_Settings.AutoStart);
 
     if (!m_StartFile.empty())
-        platform::OutputDebugString("Start file " + m_StartFile + " is for viewing; no automatic start");
+        // Read once the window is shown and its events run, so the progress is seen over it.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_TerminateRequested) OpenLogFile(m_StartFile);
+        });
     else
         m_AutoStartPending = m_Settings.AutoStart;
 }
@@ -266,6 +272,10 @@ void TMainTrendiForm::FormClose() {
 }
 
 void TMainTrendiForm::closeEvent(QCloseEvent* event) {
+    if (m_LogViewing->DeferClose()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

@@ -8,8 +8,10 @@
 
 #include "Collection.h"
 #include "PictureScheduler.h"
+#include "LogViewing.h"
 #include "PointLists.h"
 #include "TrendSeries.h"
+#include "ValueLists.h"
 
 void TMainTrendiForm::BuildTrendParts() {
     const TTrendLinks links{Chart,        m_Series,         m_Points,          m_DeviceList,
@@ -27,6 +29,17 @@ void TMainTrendiForm::BuildTrendParts() {
                            [this](bool on, int ticks) { m_PictureScheduler->SetRunning(on, ticks); }};
     m_Collection = std::make_unique<TCollection>(links, m_Settings, m_AutoStartPending, *m_Trend, *m_PointLists,
                                                  std::move(controls), std::move(hooks));
+
+    m_ValueLists = std::make_unique<TValueLists>(links, m_PointLists->ComboBox_Measure, TabSheet2);
+    TLogViewControls logControls{this, EndLogDrawingBtn, StartDrawingButton, StatusPanels[4],
+                                 {OpenBtn, EndLogDrawingBtn, StartDrawingButton, Panel4},
+                                 {Avaajapiirrloki1, Asetukset1, KuvaajanTyhjentaminenMainMenu,
+                                  m_PointLists->Ominaisuudet1}};
+    m_LogViewing = std::make_unique<TLogViewing>(links, m_Settings, *m_Trend, *m_PointLists, *m_ValueLists,
+                                                 std::move(logControls), [this] { FullZoomToWndBitBtnClick(); });
+    connect(Avaajapiirrloki1, &QAction::triggered, this, &TMainTrendiForm::Avaajapiirrloki1Click);
+    connect(OpenBtn, &QToolButton::clicked, this, &TMainTrendiForm::Avaajapiirrloki1Click);
+    connect(EndLogDrawingBtn, &QToolButton::clicked, this, &TMainTrendiForm::EndLogDrawingBtnClick);
 
     connect(StartDrawingButton, &QToolButton::clicked, this, &TMainTrendiForm::BitBtnStartDrawingClick);
     connect(KuvaajanTyhjentaminenMainMenu, &QAction::triggered, this,
@@ -50,3 +63,11 @@ void TMainTrendiForm::CreateSeries(int count) {
 void TMainTrendiForm::SetSeriesPoints(bool shown) { m_Trend->SetMarkersShown(shown); }
 
 void TMainTrendiForm::RefillPointLists() { m_PointLists->RefillFromDevices(); }
+
+void TMainTrendiForm::Avaajapiirrloki1Click() { m_LogViewing->Avaajapiirrloki1Click(); }
+
+void TMainTrendiForm::OpenLogFile(const std::string& path) { m_LogViewing->OpenLogFile(path); }
+
+void TMainTrendiForm::EndLogDrawingBtnClick() { m_LogViewing->EndLogDrawingBtnClick(); }
+
+void TMainTrendiForm::ComboBox_MeasureChange() { m_ValueLists->ComboBox_MeasureChange(); }

@@ -356,7 +356,8 @@ void TPointLists::ForgetDevices() {
 
 void TPointLists::RefillFromDevices() {
     FillDeviceCombo();
-    if (m_Links.points) RebuildPollingPoints();
+    // A shown log file keeps its points' series; the return to online sets up the polling points.
+    if (m_Links.points && !m_Trend.LogViewMode()) RebuildPollingPoints();
 }
 
 void TPointLists::AddToPollingButtonClick() {
