@@ -1,0 +1,164 @@
+// Construction, start-up, the start and stop of the message exchange, the
+// window commands and the shut-down of the main window.
+#include "MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "About.h"
+#include "ClientConnection.h"
+#include "CommandLine.h"
+#include "platform/DebugOut.h"
+#include "platform/Files.h"
+#include "platform/FormHelpers.h"
+#include "platform/GuiCalls.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/WindowCloser.h"
+
+using platform::U;
+
+namespace {
+
+constexpr const char* HELP_FILE = "HELP.html";
+
+}  // namespace
+
+TTextbenchOptions TTextbenchOptions::FromProcess(int argc, char** argv) {
+    TTextbenchOptions o;
+    o.programFolder = platform::ProgramFolder();
+    o.programPath = platform::ProgramPath();
+    for (int i = 0; i < argc; ++i) o.args.emplace_back(argv[i]);
+    if (o.args.empty()) o.args.push_back(o.programPath);
+    return o;
+}
+
+TMainForm::TMainForm(TTextbenchOptions options, QWidget* parent)
+    : QMainWindow(parent), m_Options(std::move(options)) {
+    BuildLayout();
+    LoadSettings();
+    m_GsmHandle = nullptr;
+    m_SenderNumber = SENDER_NUMBER_TYPED;
+    // The command line overrides what the INI file gave.
+    ParseCommandLine(m_Options.args, m_Settings);
+    for (TDeviceInfo& d : m_SlaveDevices) d = TDeviceInfo{};
+    ListenForClose();
+}
+
+TMainForm::~TMainForm() {
+    // No close request may reach a window that is being destroyed.
+    m_CloseEndpoint.reset();
+    Shutdown();
+    if (m_Client) {
+        m_Client->ServerDisconnect();
+        delete m_Client;
+        m_Client = nullptr;
+    }
+}
+
+void TMainForm::ListenForClose() {
+    // The viewer closes the simulator through its application window; the
+    // request closes the main window on the GUI thread and is answered when
+    // the shut-down has run.
+    QPointer<TMainForm> self(this);
+    m_CloseEndpoint = std::make_unique<platform::CloseEndpoint>();
+    std::string error;
+    if (!m_CloseEndpoint->Listen(m_Options.windowClass, m_Options.windowTitle,
+                                 [self] {
+                                     platform::RunOnGuiThread([self] {
+                                         if (self) self->close();
+                                     });
+                                 },
+                                 &error))
+        platform::OutputDebugString("Textbench: " + error);
+}
+
+bool TMainForm::FormCreate() {
+    if (m_Settings.startInquiry) Asetukset1Click();
+    m_Client = new TClientConnection(m_Settings.serverHost, m_Settings.serverPort);
+    if (!m_Client->ServerConnect()) {
+        platform::ShowMessage("Yhteysserveriin ei saatu yhteyttä, sovellus lopetetaan");
+        return false;
+    }
+    ConnectBtnClick();
+    if (m_Settings.autoStart) {
+        // Opens the GSM modem on the port of the settings.
+        ToolButtonModemOn->setChecked(false);
+        ToolButtonModemOn->click();
+    }
+    return true;
+}
+
+void TMainForm::ConnectBtnClick() {
+    if (!m_Client || !m_Client->IsDeviceConnected())
+        platform::ShowMessage("Avaa laiteyhteys Plotwatch-sovelluksesta!");
+    if (m_Settings.logToFile) OpenMessageLog();
+    m_Connected = true;
+    ConnectBtn->setEnabled(false);
+    DisconnectBtn->setEnabled(true);
+    Lokitiedosto->setEnabled(false);
+}
+
+void TMainForm::DisconnectBtnClick() {
+    m_Connected = false;
+    CloseMessageLog();
+    ConnectBtn->setEnabled(true);
+    DisconnectBtn->setEnabled(false);
+    Asetukset1->setEnabled(true);
+    Lokitiedosto->setEnabled(true);
+}
+
+void TMainForm::Shutdown() {
+    if (m_ShutDown) return;
+    m_ShutDown = true;
+    SaveSettings();
+    if (m_Connected) DisconnectBtnClick();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    Shutdown();
+    event->accept();
+}
+
+void TMainForm::SetStatusText(int panel, const QString& text) {
+    if (panel >= 0 && panel < STATUS_PANEL_COUNT) m_StatusPanels[panel]->setText(text);
+}
+
+void TMainForm::Sulje1Click() { close(); }
+
+void TMainForm::TyokalutClick() {}
+
+void TMainForm::Puunkymikkuna1Click() {
+    MessageMemoTV->show();
+    MessageMemo->hide();
+    Puunkymikkuna1->setChecked(true);
+    Tekstiikkunassa1->setChecked(false);
+}
+
+void TMainForm::Tekstiikkunassa1Click() {
+    MessageMemo->show();
+    MessageMemoTV->hide();
+    Tekstiikkunassa1->setChecked(true);
+    Puunkymikkuna1->setChecked(false);
+}
+
+void TMainForm::Ohje2Click() {
+    const std::string path = platform::JoinPath(m_Options.programFolder, HELP_FILE);
+    if (!platform::FileExists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(U(path))))
+        platform::ShowMessage("Ohjetta ei voitu avata: " + path);
+}
+
+void TMainForm::Tietojaohjelmasta1Click() {
+    TAboutBox about(this);
+    about.exec();
+}
+
+void TMainForm::Poistakaikki1Click() { MessageMemoTV->clear(); }

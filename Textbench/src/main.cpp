@@ -1,0 +1,27 @@
+// Textbench, the SMS simulator.
+#include <QApplication>
+
+#include <exception>
+
+#include "MainForm.h"
+#include "platform/MessageBox.h"
+#include "platform/QtMessageHook.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The title of the application window, by which the viewer finds it.
+    QApplication::setApplicationName(QString::fromUtf8("SMS Simulaattori"));
+    platform::InstallQtMessageHook();
+    try {
+        TMainForm window(TTextbenchOptions::FromProcess(argc, argv));
+        if (!window.FormCreate()) return 0;
+        window.show();
+        app.exec();
+    } catch (const std::exception& e) {
+        platform::MessageRequest r;
+        r.text = e.what();
+        r.icon = platform::MsgIcon::Error;
+        platform::ShowMessageBox(r);
+    }
+    return 0;
+}

@@ -1,0 +1,57 @@
+// The main window's frame, its start-up without a server, the view toggles
+// and the window commands.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "LimitedMemo.h"
+#include "TextbenchFixture.h"
+
+namespace {
+
+TEST_F(TextbenchTest, FrameHoldsTheNamedControls) {
+    auto w = MakeWindow();
+    EXPECT_EQ(w->windowTitle().toStdString(), "Tarvix SMS-simulaattori");
+    EXPECT_EQ(w->minimumSize(), QSize(658, 457));
+    for (const char* name : {"ConnectBtn", "DisconnectBtn", "ToolButtonModemOn", "ModemStateButton", "NaytaKuvaBtn",
+                             "TxMessageMemo", "SendButton", "KeywordsCB", "SkriptCommandsButton",
+                             "LopetaSkriptiButton", "ImageModemOk", "ImageModemWarning", "ImageModemError",
+                             "MessageMemoTV", "MessageMemo", "StatusBar", "SkriptTimer",
+                             "InvokeSendButtonClickTimer", "Lokitiedosto", "Asetukset1", "Sulje1", "Tyokalut",
+                             "Puunkymikkuna1", "Tekstiikkunassa1", "QM8502", "QM3802", "QM2702", "Ohje2",
+                             "Tietojaohjelmasta1", "Poistakaikki1", "Kopioilhetettvksi1"})
+        EXPECT_NE(w->findChild<QObject*>(name), nullptr) << name;
+    EXPECT_FALSE(w->DisconnectBtn->isEnabled());
+    EXPECT_FALSE(w->LopetaSkriptiButton->isEnabled());
+    EXPECT_TRUE(w->ToolButtonModemOn->isCheckable());
+    EXPECT_EQ(w->ToolButtonModemOn->text().toStdString(), "Avaa modeemi");
+    EXPECT_FALSE(w->SkriptTimer->isActive());
+    EXPECT_EQ(w->SkriptTimer->interval(), 5000);
+    EXPECT_FALSE(w->InvokeSendButtonClickTimer->isActive());
+    EXPECT_EQ(w->InvokeSendButtonClickTimer->interval(), 10);
+    EXPECT_EQ(w->TxMessageMemo->MaxLength(), 160);
+    EXPECT_EQ(w->KeywordsCB->currentText().toStdString(), "Avainsanat:");
+    EXPECT_EQ(w->KeywordsCB->count(), 16);
+    EXPECT_TRUE(w->QM8502->isChecked());
+    for (int i = 0; i < STATUS_PANEL_COUNT; ++i) EXPECT_NE(w->StatusPanel(i), nullptr);
+    EXPECT_EQ(w->StatusPanel(2)->width(), 300);
+    EXPECT_EQ(w->m_SenderNumber, "1234");
+    for (const TDeviceInfo& d : w->m_SlaveDevices) EXPECT_EQ(d.slaveAddress, 255);
+}
+
+TEST_F(TextbenchTest, NoPortEndsAfterTheMessage) {
+    auto w = MakeWindow();
+    EXPECT_FALSE(w->FormCreate());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Yhteysserveriin ei saatu yhteyttä, sovellus lopetetaan"});
+    // Without an INI file the dialog is shown before the server is tried.
+    EXPECT_EQ(m_DialogShown, 1);
+    EXPECT_FALSE(w->Connected());
+}
+
+}  // namespace
