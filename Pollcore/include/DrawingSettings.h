@@ -7,6 +7,9 @@ constexpr int DS_NAME_CHANGED = 1;
 constexpr int DS_UNIT_CHANGED = 2;
 constexpr int DS_COLOR_CHANGED = 4;
 constexpr int DS_POLLING_CHANGED = 8;
+// The pen width, the pen style or the offset changed; the file always holds
+// them for a saved point, so this only makes the point be saved.
+constexpr int DS_PEN_CHANGED = 16;
 
 // All zero when the point is created.
 struct TDrawingSettings {

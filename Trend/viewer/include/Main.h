@@ -227,6 +227,8 @@ public slots:
     void OpenLogFile(const std::string& path);
     void EndLogDrawingBtnClick();
     void ComboBox_MeasureChange();
+    void Asetukset1Click();
+    void Ominaisuudet1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -234,7 +236,6 @@ protected:
 private:
     void BuildLayout();
     void BuildMenus();
-    void HideControlsWithoutFunction();
     void BuildToolBar();
     QWidget* BuildBottomPanel();
     QWidget* BuildRightPanel();

@@ -32,6 +32,10 @@ public:
 
     // The properties dialog of the selected polling point ("Ominaisuudet").
     void SetPropertiesHandler(std::function<void()> handler) { m_Properties = std::move(handler); }
+    // The point the properties are asked for: the selected row of the list
+    // whose pop-up menu or double click asked (the group's points or the
+    // polled points); null without a selected row.
+    CMeasurePoint* PropertiesPoint() const;
 
     // Set by adding and removing; the next collection start writes a new log file.
     bool PollingListChanged() const { return m_PollingListChanged; }
@@ -89,4 +93,5 @@ private:
     TMeasPointList m_GroupPoints;    // the group's points, not owned
     bool m_PollingListChanged = true;
     std::function<void()> m_Properties;
+    QTreeWidget* m_PropertiesList = nullptr;   // the list that asked for the properties
 };

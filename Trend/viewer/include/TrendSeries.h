@@ -53,6 +53,8 @@ public:
     void TrimCursorIndexMap();
     void ResetCursorIndexMap();
     void ApplyDrawingSettings();
+    // Every value already drawn for the point takes its pen colour.
+    void RecolourValues(CMeasurePoint* point);
     // "&Tyhjennä kuva": every series emptied; the counters stay.
     void KuvaajanTyhjentaminenMainMenuClick();
     // A new line series on the chart, appended to the series list.

@@ -103,7 +103,6 @@ void TMainTrendiForm::BuildLayout() {
 
     BuildMenus();
     BuildToolBar();
-    HideControlsWithoutFunction();
 
     auto* central = new QWidget(this);
     auto* outer = new QHBoxLayout(central);
@@ -143,6 +142,7 @@ void TMainTrendiForm::BuildMenus() {
     KopioiMainMenu = Named(edit->addAction(U("&Kopioi leikepöydälle")), "KopioiMainMenu");
     KopioiMainMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     Asetukset1 = Named(edit->addAction(U("Asetukset")), "Asetukset1");
+    connect(Asetukset1, &QAction::triggered, this, &TMainTrendiForm::Asetukset1Click);
 
     QMenu* view = Named(bar->addMenu(U("&Näytä")), "Nayta1");
     NaytaPiirtoAsetuksetIkkunaMainMenu =
@@ -163,13 +163,6 @@ void TMainTrendiForm::BuildMenus() {
         Named(help->addAction(U("Tietoja ohjelmasta")), "TietojaOhjelmastaMainMenu");
     connect(TietojaOhjelmastaMainMenu, &QAction::triggered, this,
             &TMainTrendiForm::TietojaOhjelmastaMainMenuClick);
-}
-
-// The settings dialog is not part of this build yet: its control exists (the
-// collection locks it) but is not offered to the operator.
-void TMainTrendiForm::HideControlsWithoutFunction() {
-    for (QAction* item : {Asetukset1})
-        item->setVisible(false);
 }
 
 void TMainTrendiForm::BuildToolBar() {

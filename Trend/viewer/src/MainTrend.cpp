@@ -20,6 +20,7 @@ void TMainTrendiForm::BuildTrendParts() {
     m_Trend->SetAnswerPanels(StatusPanels[2], StatusPanels[3]);
     m_PointLists = std::make_unique<TPointLists>(
         links, *m_Trend, TPointListWidgets{TabSheet1, ListViewPollingPoints, ListViewCursorValues, TabSheet2});
+    m_PointLists->SetPropertiesHandler([this] { Ominaisuudet1Click(); });
     TCollectionControls controls{StartDrawingButton, CheckBoxSaveToFile, CheckBoxSaveAutomAsBitmap, PollInterval,
                                  LabelLoggingPeriod, ButtonOpenConnection,
                                  {ConnectionSettings, OpenBtn, ButtonOpenConnection},

@@ -145,6 +145,7 @@ void TPointLists::WireEvents() {
     QObject::connect(ListViewPollingPoints, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem* item) {
         if (!item) return;
         item->setSelected(true);
+        m_PropertiesList = ListViewPollingPoints;
         if (m_Properties) m_Properties();
     });
     // The cursor values rows stand for the same points as the polling rows.
@@ -164,6 +165,7 @@ void TPointLists::WireEvents() {
             // The menu's one item opens the point's properties; without a
             // properties dialog there is nothing to offer.
             if (!m_Properties) return;
+            m_PropertiesList = list;
             PopupMenu1Popup();
             PopupMenu1->popup(list->viewport()->mapToGlobal(pos));
         });
@@ -176,6 +178,14 @@ void TPointLists::WireEvents() {
 int TPointLists::SelectedRow(QTreeWidget* list) const {
     const QList<QTreeWidgetItem*> selected = list->selectedItems();
     return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
+}
+
+CMeasurePoint* TPointLists::PropertiesPoint() const {
+    if (!m_PropertiesList) return nullptr;
+    const int row = SelectedRow(m_PropertiesList);
+    const TMeasPointList* rows = m_PropertiesList == ListView_MeasPoints ? &m_GroupPoints : m_Links.points;
+    if (row < 0 || !rows || row >= static_cast<int>(rows->size())) return nullptr;
+    return (*rows)[row];
 }
 
 void TPointLists::SelectPollingRow(int row) {

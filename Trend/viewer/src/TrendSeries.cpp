@@ -33,15 +33,16 @@ int MakeTimeKey(platform::TDateTime dt) {
 
 namespace {
 
-Qt::PenStyle ToQtPenStyle(int penStyle) {
-    // TPenStyle: solid, dash, dot, dash-dot, dash-dot-dot, clear, inside frame.
+// The pen styles the properties dialog offers: solid, dash, dot, dash-dot,
+// dash-dot-dot and small dots (one on, two off); anything else is solid.
+void SetPenStyle(QPen& pen, int penStyle) {
     switch (penStyle) {
-        case 1: return Qt::DashLine;
-        case 2: return Qt::DotLine;
-        case 3: return Qt::DashDotLine;
-        case 4: return Qt::DashDotDotLine;
-        case 5: return Qt::NoPen;
-        default: return Qt::SolidLine;
+        case 1: pen.setStyle(Qt::DashLine); break;
+        case 2: pen.setStyle(Qt::DotLine); break;
+        case 3: pen.setStyle(Qt::DashDotLine); break;
+        case 4: pen.setStyle(Qt::DashDotDotLine); break;
+        case 5: pen.setDashPattern({1, 2}); break;
+        default: pen.setStyle(Qt::SolidLine); break;
     }
 }
 
@@ -241,11 +242,21 @@ void TTrendSeries::ApplyDrawingSettings() {
         const TDrawingSettings* ds = p->GetDrawingSettings();
         QPen pen(FromTColor(ds->penColor));
         pen.setWidth(ds->penWidth);
-        pen.setStyle(ToQtPenStyle(ds->penStyle));
+        SetPenStyle(pen, ds->penStyle);
         s->setPen(pen);
         ApplyMarker(s, m_MarkersShown);
         s->setVisible(!ds->hidden);
     }
+    m_Links.chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TTrendSeries::RecolourValues(CMeasurePoint* point) {
+    QCPGraph* s = SeriesOf(point);
+    if (!s) return;
+    QPen pen = s->pen();
+    pen.setColor(FromTColor(point->GetDrawingSettings()->penColor));
+    s->setPen(pen);
+    ApplyMarker(s, m_MarkersShown);
     m_Links.chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
