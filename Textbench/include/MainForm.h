@@ -13,6 +13,8 @@
 
 #include "Cellgate.h"
 #include "MessageLog.h"
+#include "MessageReader.h"
+#include "MessageView.h"
 #include "Settings.h"
 
 class QAction;
@@ -54,10 +56,8 @@ constexpr int TX_MESSAGE_MAX_LENGTH = 160;
 constexpr int STATUS_PANEL_COUNT = 5;
 constexpr int SKRIPT_TIMER_INTERVAL_MS = 5000;
 constexpr int INVOKE_SEND_TIMER_INTERVAL_MS = 10;
-constexpr const char* SENDER_NUMBER_TYPED = "1234";   // the mark of a message typed in the simulator
 
 class CMessageHandler;
-class TMessageReader;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -170,12 +170,12 @@ public:
     bool m_ModemReady = false;
     bool m_ModemOpen = false;
     int m_LastGsmEvent = 0;
-    std::string m_SenderNumber = SENDER_NUMBER_TYPED;
+    std::string m_SenderNumber = LOCAL_SENDER_NUMBER;
     sGsmPort* m_GsmHandle = nullptr;
     int m_SentCount = 0;
     int m_ReceivedCount = 0;
     std::vector<std::string> m_ScriptLines;
-    TDeviceInfo m_SlaveDevices[SLAVE_DEVICE_COUNT];
+    TDeviceInfo m_SlaveDevices[READER_DEVICE_COUNT];
     CMessageHandler* m_MessageHandler = nullptr;
     TMessageReader* m_Reader = nullptr;
 

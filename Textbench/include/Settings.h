@@ -45,14 +45,6 @@ struct TSettings {
     sGsmModemSettings gsmModem;
 };
 
-// One entry of the device list handed to the reader; 255 marks a free entry.
-struct TDeviceInfo {
-    std::string name;
-    std::uint16_t slaveAddress = 255;
-};
-constexpr int SLAVE_DEVICE_COUNT = 31;
-constexpr std::uint16_t SLAVE_ADDRESS_FREE = 255;
-
 // What the INI file keeps of the main window besides the record.
 struct TStoredWindow {
     int left = 140;

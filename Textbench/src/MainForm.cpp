@@ -46,7 +46,7 @@ TMainForm::TMainForm(TTextbenchOptions options, QWidget* parent)
     BuildLayout();
     LoadSettings();
     m_GsmHandle = nullptr;
-    m_SenderNumber = SENDER_NUMBER_TYPED;
+    m_SenderNumber = LOCAL_SENDER_NUMBER;
     // The command line overrides what the INI file gave.
     ParseCommandLine(m_Options.args, m_Settings);
     for (TDeviceInfo& d : m_SlaveDevices) d = TDeviceInfo{};

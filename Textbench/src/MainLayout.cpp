@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "Keywords.h"
 #include "LimitedMemo.h"
 #include "platform/FormHelpers.h"
 
@@ -33,12 +34,6 @@ constexpr int MIN_WIDTH = 658;
 constexpr int MIN_HEIGHT = 457;
 constexpr int STATUS_PANEL_WIDTHS[STATUS_PANEL_COUNT] = {150, 250, 300, 150, 50};
 
-// The keyword list built into the form, used until a keyword file is loaded.
-const char* const BUILT_IN_KEYWORDS[] = {
-    "YLEISTIEDOT", "KELLONAIKA",    "LAITTEET",       "TOIMINNOT",   "OHJELMOINTI", "MITTAUKSET",
-    "ASETUSARVOT", "TILATIETO",     "HÄLYTYKSET",     "HÄL.NUMEROT", "AIKAOHJAUKSET", "VIIKKO-OHJELMA",
-    "OHJAUSTAPA",  "EP-OHJELMA",    "POIK.KALENTERI", "SUOJAUS",
-};
 
 // A modem state picture: a lamp of the given colour.
 QPixmap LampPicture(const QColor& colour) {
@@ -110,11 +105,10 @@ void TMainForm::BuildLayout() {
     sendControls->addWidget(SendButton);
     sendControls->addWidget(Named(new QLabel(U("Lähetä avainsana:"), LahetettavaGB), "KeywordsLabel"));
     KeywordsCB = Named(new QComboBox(LahetettavaGB), "KeywordsCB");
-    KeywordsCB->setEditable(true);
     KeywordsCB->setToolTip(U("Laitteen avainsanalista"));
-    for (const char* keyword : BUILT_IN_KEYWORDS) KeywordsCB->addItem(U(keyword));
+    for (const std::string& keyword : BuiltInKeywords()) KeywordsCB->addItem(U(keyword));
+    KeywordsCB->setPlaceholderText(U("Avainsanat:"));
     KeywordsCB->setCurrentIndex(-1);
-    KeywordsCB->setEditText(U("Avainsanat:"));
     sendControls->addWidget(KeywordsCB);
     sendLayout->addLayout(sendControls);
     auto* scriptControls = new QVBoxLayout;

@@ -36,7 +36,7 @@ TEST_F(TextbenchTest, FrameHoldsTheNamedControls) {
     EXPECT_FALSE(w->InvokeSendButtonClickTimer->isActive());
     EXPECT_EQ(w->InvokeSendButtonClickTimer->interval(), 10);
     EXPECT_EQ(w->TxMessageMemo->MaxLength(), 160);
-    EXPECT_EQ(w->KeywordsCB->currentText().toStdString(), "Avainsanat:");
+    EXPECT_EQ(w->KeywordsCB->placeholderText().toStdString(), "Avainsanat:");
     EXPECT_EQ(w->KeywordsCB->count(), 16);
     EXPECT_TRUE(w->QM8502->isChecked());
     for (int i = 0; i < STATUS_PANEL_COUNT; ++i) EXPECT_NE(w->StatusPanel(i), nullptr);
