@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,6 +198,32 @@ TEST_F(SettingsDialogTest, OkCreatesMissingFoldersTopMostFirst) {
     other.SetSettings(s, false, "", false);
     other.Button_Ok->click();
     EXPECT_EQ(other.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsDialogTest, FolderDialogCreatesATypedFolderAfterAsking) {
+    std::vector<std::string> asked;
+    platform::MsgResult answer = platform::MsgResult::No;
+    platform::SetMessageHook([&](const platform::MessageRequest& r) {
+        asked.push_back(r.text);
+        return answer;
+    });
+    const std::string typed = m_Folder + "/new/logs";
+    const auto typeAndAccept = [&](QFileDialog& d) {
+        EXPECT_EQ(d.directory().absolutePath().toStdString(), m_Folder);
+        d.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(typed));
+        static_cast<QDialog&>(d).accept();   // as the dialog's own button does
+        if (d.isVisible()) d.reject();   // refused: the dialog stays open
+    };
+    OnNextDialog<QFileDialog>(typeAndAccept);
+    EXPECT_EQ(QtDialogChoices().folder(nullptr, QString::fromStdString(m_Folder)), std::nullopt);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Kansiota " + typed + " ei ole. Luodaanko se?");
+    EXPECT_FALSE(fs::exists(typed));
+
+    answer = platform::MsgResult::Yes;
+    OnNextDialog<QFileDialog>(typeAndAccept);
+    EXPECT_EQ(QtDialogChoices().folder(nullptr, QString::fromStdString(m_Folder)), QString::fromStdString(typed));
+    EXPECT_TRUE(fs::is_directory(typed));
 }
 
 class SettingsFromWindowTest : public ViewerTest {
