@@ -2,7 +2,10 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -48,6 +51,50 @@ void Split(TDateTime dt, long long& day, long long& usOfDay) {
 
 TDateTime Join(long long day, double fractionOfDay) {
     return day >= 0 ? static_cast<double>(day) + fractionOfDay : static_cast<double>(day) - fractionOfDay;
+}
+
+
+std::time_t MakeLocalTime(int y, int m, int d, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+// The Unix time of a local time of day. mktime looks at the zone's file on
+// every call, which made reading a long log spend most of its time in the
+// kernel; the start of the last hour converted is kept per thread, unless
+// the clock changes inside that hour or the zone (TZ) is another than when
+// it was kept.
+std::time_t LocalToUnix(long long day, int y, int m, int d, long long secOfDay) {
+    struct Kept {
+        long long day = 0;
+        long long hour = -1;
+        std::time_t start = 0;
+        std::string zone;
+    };
+    thread_local Kept kept;
+    const char* tz = std::getenv("TZ");
+    const std::string_view zone = tz ? std::string_view(tz) : std::string_view("\x01");
+    const long long hour = secOfDay / 3600;
+    const long long rest = secOfDay % 3600;
+    if (kept.hour == hour && kept.day == day && kept.zone == zone) return kept.start + rest;
+    const int h = static_cast<int>(hour);
+    const std::time_t start = MakeLocalTime(y, m, d, h, 0, 0);
+    if (MakeLocalTime(y, m, d, h, 59, 59) - start != 3599) {
+        kept.hour = -1;
+        return MakeLocalTime(y, m, d, h, static_cast<int>(rest / 60), static_cast<int>(rest % 60));
+    }
+    kept.day = day;
+    kept.hour = hour;
+    kept.start = start;
+    kept.zone = zone;
+    return start + rest;
 }
 
 }  // namespace
@@ -98,15 +145,7 @@ std::chrono::system_clock::time_point ToTimePoint(TDateTime dt) {
     int y, m, d;
     CivilFromDays(day + kEpochDays, y, m, d);
     const long long secOfDay = us / 1000000;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = static_cast<int>(secOfDay / 3600);
-    tm.tm_min = static_cast<int>(secOfDay / 60 % 60);
-    tm.tm_sec = static_cast<int>(secOfDay % 60);
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
+    const std::time_t t = LocalToUnix(day, y, m, d, secOfDay);
     return system_clock::time_point(duration_cast<system_clock::duration>(seconds(t) + microseconds(us % 1000000)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -61,6 +62,47 @@ TEST_F(Helsinki, TimePointsRoundTripAcrossDaylightSavingChanges) {
     }
     EXPECT_DOUBLE_EQ(ToUnixSeconds(EncodeDateTime(1970, 1, 1, 2)), 0.0);
     EXPECT_NEAR(FromUnixSeconds(1711846800.5), EncodeDateTime(2024, 3, 31, 4, 0, 0, 500), 1e-9);
+}
+
+// Local times convert as mktime converts them, a second at a time through
+// whole hours, across both clock changes, and in another zone once TZ changes.
+TEST_F(Helsinki, LocalTimesConvertAsMktimeAlsoAfterTheZoneChanges) {
+    auto reference = [](int y, int mo, int d, int h, int mi, int s) {
+        std::tm tm{};
+        tm.tm_year = y - 1900;
+        tm.tm_mon = mo - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = h;
+        tm.tm_min = mi;
+        tm.tm_sec = s;
+        tm.tm_isdst = -1;
+        return static_cast<double>(std::mktime(&tm));
+    };
+    auto sweep = [&](int y, int mo, int d) {
+        for (int sec = 0; sec < 86400; sec += 7) {
+            const int h = sec / 3600, mi = sec / 60 % 60, s = sec % 60;
+            const TDateTime local = EncodeDateTime(y, mo, d, h, mi, s, 250);
+            const double expected = reference(y, mo, d, h, mi, s) + 0.25;
+            const double got = ToUnixSeconds(local);
+            // In the repeated hour of autumn either reading is a right one; the
+            // skipped hour of spring has none.
+            const bool exists = std::fabs(FromUnixSeconds(expected) - local) < 1e-8;
+            if (got != expected && exists) {
+                ASSERT_NEAR(FromUnixSeconds(got), local, 1e-8) << y << "-" << mo << "-" << d << " " << sec;
+            }
+        }
+    };
+    sweep(2024, 3, 31);
+    sweep(2024, 10, 27);
+    sweep(2024, 7, 1);
+    const TDateTime noon = EncodeDateTime(2024, 7, 1, 12, 30);
+    EXPECT_DOUBLE_EQ(ToUnixSeconds(noon), reference(2024, 7, 1, 12, 30, 0));
+    setenv("TZ", "America/St_Johns", 1);
+    tzset();
+    EXPECT_DOUBLE_EQ(ToUnixSeconds(noon), reference(2024, 7, 1, 12, 30, 0));
+    sweep(2024, 7, 1);
+    setenv("TZ", "Europe/Helsinki", 1);
+    tzset();
 }
 
 TEST_F(Helsinki, NowFollowsTheSystemClock) {

@@ -1,0 +1,207 @@
+// Opening a month-long log in the offscreen viewer: 15 points, one sample
+// every 5 s for 31 days. Each figure comes from its own child process, so
+// its peak resident memory is its own:
+//   - Recstore alone reading the file, and the same values added to bare
+//     chart graphs (the two parts of the reference time), with a bare
+//     replot of that data;
+//   - the viewer's main window opening and drawing the file up to its full
+//     view, and one replot of the opened month.
+//   trend_logview_bench [LOG_FILE]   (made when missing; default /tmp/trend_logview_bench.otr)
+#include <QApplication>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ChartTime.h"
+#include "Log.h"
+#include "LogViewing.h"
+#include "Main.h"
+#include "platform/DateTime.h"
+#include "qcustomplot.h"
+
+namespace {
+
+constexpr int kPoints = 15;
+constexpr int kCycles = 31 * 86400 / 5;
+constexpr double kValueBytes = 16.0;   // a drawn value: time and value as doubles
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double Value(int point, int cycle) {
+    return 20 + 10 * std::sin(cycle * 0.001 + point) + 3 * std::sin(cycle * 0.037 * (point + 1));
+}
+
+bool Generate(const std::string& path) {
+    CLog log;
+    log.SetLogFile(path);
+    log.ClearPoints();
+    for (int i = 0; i < kPoints; ++i)
+        log.AddPoint("Kattila(QM-410)", "Mittaus " + std::to_string(i + 1), "C", i + 1 < kPoints);
+    if (!log.Open(omCreate)) {
+        std::fprintf(stderr, "cannot create %s: %s\n", path.c_str(), log.GetErrorText().c_str());
+        return false;
+    }
+    const platform::TDateTime start = platform::EncodeDateTime(2026, 10, 1, 0, 0, 0);
+    std::vector<TMeasData> samples(kPoints);
+    TMeasDataList list;
+    for (TMeasData& s : samples) list.push_back(&s);
+    for (int c = 0; c < kCycles; ++c) {
+        for (int i = 0; i < kPoints; ++i) samples[i] = TMeasData{Value(i, c), start + c * 5.0 / 86400.0, false};
+        if (!log.WriteValues(list)) return false;
+    }
+    log.Close();
+    return true;
+}
+
+double PeakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+QCustomPlot* NewChart() {
+    auto* chart = new QCustomPlot;
+    chart->resize(1200, 600);
+    chart->show();
+    return chart;
+}
+
+// Runs f in a child process; its figures come back through a pipe.
+std::vector<double> InChild(const std::function<std::vector<double>()>& f) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::vector<double> out = f();
+        const ssize_t n = write(fds[1], out.data(), out.size() * sizeof(double));
+        _exit(n < 0 ? 1 : 0);
+    }
+    close(fds[1]);
+    std::vector<double> out(16);
+    const ssize_t n = read(fds[0], out.data(), out.size() * sizeof(double));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    out.resize(n > 0 ? static_cast<size_t>(n) / sizeof(double) : 0);
+    return out;
+}
+
+// Recstore alone, then the same values added to bare graphs, then one replot.
+std::vector<double> Reference(const std::string& path, int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::vector<std::vector<double>> keys(kPoints), values(kPoints);
+    double sum = 0;
+    const auto t0 = Clock::now();
+    {
+        CLog log;
+        log.SetLogFile(path);
+        if (!log.Open(omRead)) return {};
+        if (!log.ReadValues(
+                [&](int, const std::vector<TMeasDataList>& lists, int) {
+                    for (const TMeasDataList& l : lists)
+                        for (const TMeasData* v : l) sum += v->value;
+                },
+                0, 0))
+            return {};
+    }
+    const double read = Seconds(Clock::now() - t0);
+    {
+        // The values at hand for the adding, outside the timing.
+        CLog log;
+        log.SetLogFile(path);
+        log.Open(omRead);
+        log.ReadValues(
+            [&](int, const std::vector<TMeasDataList>& lists, int) {
+                for (size_t i = 0; i < lists.size(); ++i)
+                    for (const TMeasData* v : lists[i]) {
+                        keys[i].push_back(ToAxisTime(v->time));
+                        values[i].push_back(v->value);
+                    }
+            },
+            0, 0);
+    }
+    QCustomPlot* chart = NewChart();
+    std::vector<QCPGraph*> graphs;
+    for (int i = 0; i < kPoints; ++i) graphs.push_back(chart->addGraph());
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kPoints; ++i)
+        for (size_t k = 0; k < keys[i].size(); ++k) graphs[i]->addData(keys[i][k], values[i][k]);
+    const double add = Seconds(Clock::now() - t1);
+    chart->rescaleAxes();
+    chart->replot();
+    const auto t2 = Clock::now();
+    chart->replot();
+    const double replot = Seconds(Clock::now() - t2);
+    return {read, add, replot, sum};
+}
+
+// The viewer's window opening the file up to its full view, then one replot.
+std::vector<double> Viewer(const std::string& path, int argc, char** argv) {
+    QApplication app(argc, argv);
+    const std::string folder = std::filesystem::temp_directory_path() / ("trend_logview_bench." + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    TViewerOptions options;
+    options.programFolder = folder;
+    options.programPath = folder + "/Plotwatch";
+    options.args = {options.programPath};
+    double open = 0, replot = 0, before = 0, drawn = 0;
+    {
+        TMainTrendiForm window(options);
+        window.show();
+        QApplication::processEvents();
+        before = PeakRssMb();
+        const auto t0 = Clock::now();
+        window.OpenLogFile(path);
+        window.Chart->replot();   // the full view drawn
+        open = Seconds(Clock::now() - t0);
+        for (QCPGraph* g : window.Series()) drawn += g->dataCount();
+        const auto t1 = Clock::now();
+        window.Chart->replot();
+        replot = Seconds(Clock::now() - t1);
+    }
+    std::filesystem::remove_all(folder);
+    return {open, replot, PeakRssMb(), before, drawn};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string path = argc > 1 ? argv[1] : "/tmp/trend_logview_bench.otr";
+    if (!std::filesystem::exists(path)) {
+        std::printf("writing %s: %d points x %d cycles...\n", path.c_str(), kPoints, kCycles);
+        std::fflush(stdout);
+        const auto t = Clock::now();
+        if (!Generate(path)) return 1;
+        std::printf("  written in %.1f s\n", Seconds(Clock::now() - t));
+    }
+    const std::vector<double> ref = InChild([&] { return Reference(path, argc, argv); });
+    const std::vector<double> view = InChild([&] { return Viewer(path, argc, argv); });
+    if (ref.size() < 3 || view.size() < 5) {
+        std::fprintf(stderr, "a measurement failed\n");
+        return 1;
+    }
+    const double values = static_cast<double>(kPoints) * kCycles;
+    const double seriesMb = values * kValueBytes / (1024.0 * 1024.0);
+    const double reference = ref[0] + ref[1];
+    std::printf("values: %.0f (drawn %.0f), series data %.1f MB\n", values, view[4], seriesMb);
+    std::printf("Recstore alone: %.2f s, bare graphs adding: %.2f s, sum %.2f s\n", ref[0], ref[1], reference);
+    std::printf("viewer open to full view: %.2f s = %.2f x the sum (goal <= 2)\n", view[0], view[0] / reference);
+    std::printf("peak RSS: %.1f MB = %.2f x the series data (goal <= 2.5); the empty window %.1f MB\n", view[2],
+                view[2] / seriesMb, view[3]);
+    std::printf("replot of the month: viewer %.0f ms, bare %.0f ms = %.2f x (goal < 1.5)\n", view[1] * 1000,
+                ref[2] * 1000, view[1] / ref[2]);
+    return 0;
+}
