@@ -1,6 +1,12 @@
 // Collection: the start's checks and messages, the log file made anew or
 // appended to, the question, the controls locked while collecting, the
 // worker started and stopped with the connection left open.
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -210,6 +216,72 @@ TEST_F(CollectionTest, LogCapacityLabel) {
         m_Collection->PollIntervalChange();
         EXPECT_EQ(m_LoggingPeriod->text(), QString(text));
     }
+}
+
+// The file system refuses to let the log grow past its present size, as a
+// full disk does, for as long as the guard lives.
+class DiskFull {
+public:
+    DiskFull() {
+        m_OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_Old);
+        rlimit full = m_Old;
+        full.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~DiskFull() {
+        setrlimit(RLIMIT_FSIZE, &m_Old);
+        std::signal(SIGXFSZ, m_OldHandler);
+    }
+
+private:
+    rlimit m_Old{};
+    void (*m_OldHandler)(int);
+};
+
+TEST_F(CollectionTest, AFailingLogStopsLoggingVisiblyKeepsDrawingAndIsTriedAgain) {
+    Prepare();
+    QLabel panel(&m_Window);
+    m_Trend->LogHandOver().SetStatusPanel(&panel);
+    m_SaveToFile->setChecked(true);
+    Press();
+    ASSERT_EQ(Tag(), 1);
+    const QString logging = QString::fromStdString("Lokitiedosto:" + m_Settings.SavingFile);
+    EXPECT_EQ(panel.text(), logging);
+    WriteCycle(1);
+    m_Messages.clear();
+
+    QCPGraph* first = m_Series[(*m_Points)[0]->GetDrawingSettings()->seriesIndex];
+    {
+        DiskFull full;
+        // Within a few cycles the log has to grow and cannot.
+        for (int n = 0; n < 10 && !m_Trend->LogHandOver().Failing(); ++n) WriteCycle(100 + n);
+        ASSERT_TRUE(m_Trend->LogHandOver().Failing());
+        const int drawn = first->dataCount();
+        WriteCycle(200);
+        WriteCycle(201);
+        EXPECT_EQ(first->dataCount(), drawn + 2);   // drawing goes on
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.text(), QString::fromStdString("Loki pysähtynyt:" + m_Settings.SavingFile));
+        ASSERT_EQ(MessageTexts().size(), 1u);   // one message, not one a cycle
+        EXPECT_NE(MessageTexts()[0].find(m_Settings.SavingFile), std::string::npos) << MessageTexts()[0];
+        EXPECT_NE(MessageTexts()[0].find("kirjoittaminen epäonnistui"), std::string::npos) << MessageTexts()[0];
+        // A log that closed meanwhile is opened again at the next try.
+        m_Collection->LogWriter()->Close();
+    }
+    WriteCycle(2);
+    EXPECT_FALSE(m_Trend->LogHandOver().Failing());
+    EXPECT_EQ(panel.text(), logging);
+    WriteCycle(3);
+    Press();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MessageTexts().size(), 1u);
+
+    const std::vector<double> values = ReadLog().second;
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_EQ(values.front(), 1);
+    EXPECT_EQ(std::vector<double>(values.end() - 2, values.end()), (std::vector<double>{2, 3}));
+    EXPECT_EQ(std::count(values.begin(), values.end(), 200), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include "CursorIndexMap.h"
+#include "LogHandOver.h"
 #include "TrendLinks.h"
 #include "platform/DateTime.h"
 
@@ -36,7 +37,9 @@ public:
     void SetAnswerPanels(QLabel* faulty, QLabel* accepted);
     void ShowAnswerCounters();
     // The writer that gets every cycle while it is open; not owned, may be null.
-    void SetLogWriter(CLog* writer) { m_LogWriter = writer; }
+    void SetLogWriter(CLog* writer) { m_Log.SetWriter(writer); }
+    // The hand-over of each cycle to the log writer, with its failure handling.
+    TLogHandOver& LogHandOver() { return m_Log; }
     void SetLogViewMode(bool shown) { m_LogViewMode = shown; }
     bool LogViewMode() const { return m_LogViewMode; }
     // Whether point markers are drawn on the series ([View] SeriesPoints).
@@ -73,7 +76,7 @@ private:
     TTrendLinks m_Links;
     QLabel* m_FaultyPanel = nullptr;
     QLabel* m_AcceptedPanel = nullptr;
-    CLog* m_LogWriter = nullptr;
+    TLogHandOver m_Log;
     bool m_LogViewMode = false;
     bool m_MarkersShown = false;
     bool m_ValueAxisAutomatic = false;

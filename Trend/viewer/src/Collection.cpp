@@ -111,6 +111,7 @@ bool TCollection::OpenLogWriter() {
         return false;
     }
     m_Lists.SetPollingListChanged(false);
+    m_Trend.LogHandOver().Started(file);
     return true;
 }
 
@@ -127,6 +128,7 @@ void TCollection::AddHeaderPoints() {
 }
 
 void TCollection::Stop() {
+    m_Trend.LogHandOver().Stopped();
     if (m_Controls.saveToFile->isChecked() && m_LogWriter) m_LogWriter->Close();
     // The connection stays open.
     if (m_Links.onlineManager) m_Links.onlineManager->StopPolling();

@@ -18,6 +18,7 @@ void TMainTrendiForm::BuildTrendParts() {
                             m_Connection, m_OnlineManager,  m_MaxPointsPerPen, StartDrawingButton};
     m_Trend = std::make_unique<TTrendSeries>(links);
     m_Trend->SetAnswerPanels(StatusPanels[2], StatusPanels[3]);
+    m_Trend->LogHandOver().SetStatusPanel(StatusPanels[4]);
     m_PointLists = std::make_unique<TPointLists>(
         links, *m_Trend, TPointListWidgets{TabSheet1, ListViewPollingPoints, ListViewCursorValues, TabSheet2});
     m_PointLists->SetPropertiesHandler([this] { Ominaisuudet1Click(); });

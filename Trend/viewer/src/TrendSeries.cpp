@@ -77,7 +77,7 @@ void ApplyMarker(QCPGraph* series, bool shown) {
 
 }  // namespace
 
-TTrendSeries::TTrendSeries(TTrendLinks links) : m_Links(links) {
+TTrendSeries::TTrendSeries(TTrendLinks links) : m_Links(links), m_Log(links.chart) {
     // Wide pens cost many times a 1-pixel pen with the default polyline
     // drawing, and antialiased wide segments still about 3.5 times: lines are
     // drawn as single segments without antialiasing, which keeps a chart of
@@ -150,7 +150,7 @@ void TTrendSeries::HandleOnlineMeasValues(int, TMeasDataList* values) {
     }
     ShowAnswerCounters();
     if (anyDropped) TrimCursorIndexMap();
-    if (m_LogWriter && m_LogWriter->IsOpen()) m_LogWriter->WriteValues(*values);
+    m_Log.Write(*values);
     if (m_ValueAxisAutomatic) RescaleValueAxis();
     m_Links.chart->replot(QCustomPlot::rpQueuedReplot);
 }
