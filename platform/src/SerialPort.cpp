@@ -110,6 +110,7 @@ bool PurgeOutput(int fd) { return ::tcflush(fd, TCOFLUSH) == 0; }
 bool PurgeBuffers(int fd) { return ::tcflush(fd, TCIOFLUSH) == 0; }
 bool SetDtr(int fd, bool on) { return ModemLine(fd, TIOCM_DTR, on); }
 bool SetRts(int fd, bool on) { return ModemLine(fd, TIOCM_RTS, on); }
+bool ReadModemLines(int fd, int& lines) { return ::ioctl(fd, TIOCMGET, &lines) == 0; }
 
 bool SendBreak(int fd, int milliseconds) {
     if (::ioctl(fd, TIOCSBRK) != 0) return ::tcsendbreak(fd, 0) == 0;

@@ -38,6 +38,10 @@ bool PurgeOutput(int fd);
 bool PurgeBuffers(int fd);           // input and output, in one call
 bool SetDtr(int fd, bool on);        // false where the device refuses (pseudo-terminals)
 bool SetRts(int fd, bool on);
+// The modem-status lines as TIOCM_* bits (TIOCM_RNG ring, TIOCM_CAR carrier,
+// TIOCM_DSR, TIOCM_CTS). False where the device refuses: a pseudo-terminal
+// has no modem lines (errno ENOTTY), as for SetDtr and SetRts.
+bool ReadModemLines(int fd, int& lines);
 bool SendBreak(int fd, int milliseconds);
 bool DrainOutput(int fd);
 
