@@ -293,10 +293,15 @@ int SendSms(sGsmPort* p) {
     DebugTrace(p, "SEND: PIN OK\r\n");
     if (p->modemType == GSM_MODEM_SIEMENS_M20) WaitForResponse(p, nullptr, "OK\r", nullptr, 1000);
 
-    ClearResponse(p);
-    const std::string sca = "AT+CSCA=\"" + SafeNumber(p->sca.c_str()) + "\",145\r";
-    if (WaitForResponse(p, sca.c_str(), "OK\r", kSendError, 4000) != 1) return 0;
-    DebugTrace(p, "SEND: SCA Set OK\r\n");
+    // Without a number of its own the port keeps the centre stored on the
+    // SIM: "AT+CSCA=\"\"" is refused, and no message would ever go out.
+    const std::string scaNumber = SafeNumber(p->sca.c_str());
+    if (!scaNumber.empty()) {
+        ClearResponse(p);
+        const std::string sca = "AT+CSCA=\"" + scaNumber + "\",145\r";
+        if (WaitForResponse(p, sca.c_str(), "OK\r", kSendError, 4000) != 1) return 0;
+        DebugTrace(p, "SEND: SCA Set OK\r\n");
+    }
 
     ClearResponse(p);
     const std::string cmgs = "AT+CMGS=\"" + SafeNumber(p->outgoing.number) + "\"\r";

@@ -183,6 +183,19 @@ TEST_F(PortTest, TheSettleTimeAfterThePinDependsOnTheModemType) {
     }
 }
 
+// An empty service-centre number leaves the one stored on the SIM.
+TEST_F(PortTest, AnEmptyServiceCentreUsesTheSimsOwn) {
+    StartModem("");
+    StartPort(nullptr, "");
+    ASSERT_TRUE(WaitFor(GSM_EVENT_READY));
+    const sGsmMessage m = Message("+35850999", "via the SIM's centre");
+    GSM_SendMessage(port, &m);
+    ASSERT_TRUE(modem->WaitForSent(1, kWait));
+    EXPECT_EQ(modem->Sent()[0].sca, "+358405202000");
+    const auto commands = modem->Commands();
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("AT+CSCA", 0) == 0; }), 0);
+}
+
 TEST_F(PortTest, ASimWithoutPinGetsNone) {
     StartModem("");
     StartPort("9999", nullptr);

@@ -1,0 +1,111 @@
+#pragma once
+// The GSM relay of the main window: the modem button opens and closes the
+// GSM modem through Cellgate; the modem's events come from its worker thread
+// by a queued call and set the status text, the state picture and whether
+// the modem is ready; every message from a phone is handed to the controller
+// in turn, with the phone's number as the sender; the controller's answers
+// go back to the phones while the modem is ready.
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "Cellgate.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QTimer;
+class QToolButton;
+
+struct TGsmRelayControls {
+    QToolButton* modemButton;     // ToolButtonModemOn: checkable, pressed while open
+    QToolButton* stateButton;     // ModemStateButton: the state picture
+    QLabel* okPicture;            // ImageModemOk (hidden)
+    QLabel* warningPicture;       // ImageModemWarning (hidden)
+    QPlainTextEdit* sendBox;      // TxMessageMemo
+    QTimer* sendTimer;            // InvokeSendButtonClickTimer: 10 ms, one shot
+};
+
+struct TGsmRelaySettings {
+    int modemType = 1;
+    int comPort = 0;
+    std::string pinCode;
+    std::string scaNumber;
+};
+
+struct TGsmRelayHooks {
+    std::function<TGsmRelaySettings()> settings;
+    std::function<std::string(int event)> statusText;            // "" leaves the panel
+    std::function<void(int panel, const QString& text)> setStatus;
+    // Sends the send box to the controller as a message from this number.
+    std::function<void(const std::string& senderNumber)> send;
+};
+
+class TGsmRelay : public QObject {
+    Q_OBJECT
+public:
+    enum class Picture { None, Ok, Warning };
+    static constexpr int kStatusPanel = 0;   // status panel 1
+    static constexpr const char* kTypedSender = "1234";
+
+    TGsmRelay(TGsmRelayControls controls, TGsmRelayHooks hooks, QObject* parent = nullptr);
+    ~TGsmRelay() override;   // stops an open modem
+
+    // The modem button: opens a closed modem, closes an open one.
+    void ToolButtonModemOnClick();
+    // The relay's send timer.
+    void InvokeSendButtonClickTimerTimer();
+    // An answer shown and logged: sent back by text message while the modem
+    // is ready, unless it answers a typed message. number: the record's 21
+    // bytes, text: its 161.
+    void ForwardAnswer(const char* number, const char* text);
+    // The shut-down: an open modem is stopped, so its queue is saved.
+    void Shutdown();
+
+    bool ModemOpen() const { return m_ModemOpen; }
+    bool ModemReady() const { return m_ModemReady; }
+    int LastGsmEvent() const { return m_LastGsmEvent; }
+    sGsmPort* Handle() const { return m_GsmHandle; }
+    Picture StatePicture() const { return m_Picture; }
+    size_t WaitingToRelay() const { return m_Inbox.size(); }
+
+    // The port text of a COM port: "COMn: baud=9600 data=8 parity=N stop=1".
+    static std::string PortText(int comPort);
+    // Cellgate's callback, on the modem's worker thread.
+    static int HandleGsmEvent(sGsmPort* handle, int event, void* data, int length);
+
+private:
+    struct GsmEvent {
+        int event = 0;
+        uint64_t session = 0;   // the open it came from; 0 while closing
+        std::string number;     // GSM_EVENT_SMS_RECEIVED: Latin-1 as received
+        std::string text;
+    };
+    struct Received {
+        std::string number;
+        std::string text;
+    };
+
+    void Open();
+    void Close(bool showClosing);
+    void WMGsmEvent(const GsmEvent& e);
+    void ShowPicture(Picture picture);
+    void HandOverNext();
+
+    TGsmRelayControls m_Controls;
+    TGsmRelayHooks m_Hooks;
+    sGsmPort* m_GsmHandle = nullptr;
+    bool m_ModemOpen = false;
+    bool m_ModemReady = false;
+    bool m_Closing = false;
+    int m_LastGsmEvent = 0;
+    Picture m_Picture = Picture::None;
+    uint64_t m_Session = 0;                     // the current open; 0 while closed
+    uint64_t m_Sessions = 0;
+    std::atomic<uint64_t> m_PostSession{0};     // what the worker's events carry
+    std::deque<Received> m_Inbox;               // from phones, waiting for the controller
+    bool m_HandingOver = false;                 // the front of m_Inbox is in the send box
+};
