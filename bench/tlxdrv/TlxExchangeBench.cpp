@@ -1,19 +1,27 @@
 // Read exchanges through TLX_Write and TLX_Read against the controller
 // emulator on a pseudo-terminal:
 //  (a) unpaced: what one exchange costs in software (wall clock, and the CPU
-//      time of the calling thread, which is the driver's own share);
+//      time of the calling thread, which is the driver's own share), beside
+//      a bare exchange over the same pseudo-terminal (write the request,
+//      wait, read the reply: the least any driver can do), in alternating
+//      rounds of the same run;
 //  (b) replies paced at 4800 and 9600 baud: measured exchange time over the
 //      line time of the reply frame, the physical limit (the request crosses
 //      the pseudo-terminal at once, so it has no line time here).
+#include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "emulators/ControllerEmulator.h"
+#include "platform/SerialPort.h"
 #include "tlxdrv.h"
 
 namespace {
@@ -35,20 +43,84 @@ int Exchange(uint16_t address) {
     return length;
 }
 
-bool Unpaced(int count) {
-    for (int i = 0; i < 100; ++i)
-        if (Exchange(0x012D) < 0) return false;
+// The request frame for variable 45 of device 1, and its reply's length.
+constexpr uint8_t kRequest[] = {FRAME_STX, FRAME_SNVT_READ, 2, 0x01, 0x2D, 0xB1};
+
+// One bare exchange on the port: the request written, the reply read as it
+// comes, as a frame (its length from its Length byte). False when it failed.
+bool BareExchange(int fd) {
+    if (::write(fd, kRequest, sizeof kRequest) != static_cast<ssize_t>(sizeof kRequest)) return false;
+    uint8_t reply[FRAME_MAX_DATA + 6];
+    size_t have = 0, need = 3;
+    while (have < need) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) return false;
+        const ssize_t n = ::read(fd, reply + have, sizeof reply - have);
+        if (n <= 0) return false;
+        have += static_cast<size_t>(n);
+        if (have >= 3) need = reply[2] + 4u;
+    }
+    return true;
+}
+
+struct Round {
+    double wallUs = 0, cpuUs = 0;
+};
+
+// count exchanges of one kind; false when one failed.
+template <typename F>
+bool Measure(int count, F exchange, Round& round) {
     const double cpu0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
     for (int i = 0; i < count; ++i)
+        if (!exchange()) return false;
+    round.wallUs = std::chrono::duration<double>(Clock::now() - t0).count() / count * 1e6;
+    round.cpuUs = (ThreadCpuSeconds() - cpu0) / count * 1e6;
+    return true;
+}
+
+bool OpenLine() { return TLX_Open(0, 0, 0, nullptr, nullptr, nullptr, 0) == TLX_OK; }
+
+// The driver holds the port for itself: the bare rounds run while its line
+// is closed, on a descriptor of their own.
+bool BareRound(int count, Round& round) {
+    TLX_Close(0, 1);
+    const int fd = platform::OpenComPort(1);
+    platform::LineSettings settings;
+    settings.baud = 4800;
+    bool ok = fd >= 0 && platform::ApplyLineSettings(fd, settings);
+    for (int i = 0; ok && i < 50; ++i) ok = BareExchange(fd);
+    ok = ok && Measure(count, [fd] { return BareExchange(fd); }, round);
+    platform::CloseSerialDevice(fd);
+    return OpenLine() && ok;
+}
+
+bool DriverRound(int count, Round& round) {
+    for (int i = 0; i < 50; ++i)
         if (Exchange(0x012D) < 0) return false;
-    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double cpu = ThreadCpuSeconds() - cpu0;
-    std::printf("(a) unpaced, %d exchanges of variable 45:\n", count);
-    std::printf("    %.1f us per exchange wall clock (driver, pseudo-terminal and emulator)\n",
-                wall / count * 1e6);
-    std::printf("    %.1f us per exchange CPU time of the driver's thread (goal < 300 us)\n",
-                cpu / count * 1e6);
+    return Measure(count, [] { return Exchange(0x012D) >= 0; }, round);
+}
+
+bool Unpaced(int count) {
+    constexpr int kRounds = 4;
+    std::vector<double> bare, driver, driverCpu;
+    for (int r = 0; r < kRounds; ++r) {
+        Round b, d;
+        if (!BareRound(count / kRounds, b) || !DriverRound(count / kRounds, d)) return false;
+        bare.push_back(b.wallUs);
+        driver.push_back(d.wallUs);
+        driverCpu.push_back(d.cpuUs);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    std::printf("(a) unpaced, %d exchanges of variable 45 in %d alternating rounds of each kind:\n", count, kRounds);
+    std::printf("    bare exchange  %.1f us wall clock (write, wait, read; pseudo-terminal and emulator)\n",
+                median(bare));
+    std::printf("    line driver    %.1f us wall clock, ratio %.3f to the bare exchange (goal <= 1.1)\n",
+                median(driver), median(driver) / median(bare));
+    std::printf("    %.1f us per exchange CPU time of the driver's thread (goal < 300 us)\n", median(driverCpu));
     return true;
 }
 
@@ -92,7 +164,7 @@ int main(int argc, char** argv) {
     }
     controllers.Freeze(true);
     TLX_module_open();
-    if (TLX_Open(0, 0, 0, nullptr, nullptr, nullptr, 0) != TLX_OK) {
+    if (!OpenLine()) {
         std::fprintf(stderr, "cannot open COM1\n");
         return 1;
     }
