@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(platform::ApplyLineSettings(fd, platform::LineSettings{}));
     }
     void TearDown() override {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) platform::CloseSerialDevice(fd);
         if (modem) modem->Stop();
     }
     // Reads until the text has come (or 5 s have passed); returns all read.

@@ -401,7 +401,7 @@ TEST_F(PortTest, AStartCancelsAMessageLeftHalfTyped) {
     const std::string typed = "AT+CMGS=\"+358401111111\"\rhalf a mess";
     ASSERT_EQ(::write(fd, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     ASSERT_TRUE(modem->WaitForCommand("AT+CMGS=\"+358401111111\"", kWait));
-    ::close(fd);
+    platform::CloseSerialDevice(fd);   // leaves exclusive mode for the next opener
     StartPort(nullptr, nullptr);
     ASSERT_TRUE(WaitFor(GSM_EVENT_READY));
     EXPECT_EQ(Codes(), (std::vector<int>{1, 2, 3, 4, 5}));
