@@ -62,6 +62,9 @@ public:
     // is ready, unless it answers a typed message. number: the record's 21
     // bytes, text: its 161.
     void ForwardAnswer(const char* number, const char* text);
+    // A relayed message the controller did not take: while the modem is
+    // open, the phone that sent it gets a notice by text message.
+    void NotifySendFailed(const std::string& senderNumber);
     // The shut-down: an open modem is stopped, so its queue is saved.
     void Shutdown();
 

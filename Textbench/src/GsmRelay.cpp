@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/Text.h"
+
 namespace {
 
 // The one relay of the program: Cellgate's callback has no argument of the
@@ -170,6 +172,16 @@ void TGsmRelay::InvokeSendButtonClickTimerTimer() {
     m_Hooks.send(QString::fromLatin1(message.number.c_str()).toStdString());
     m_HandingOver = false;
     HandOverNext();
+}
+
+void TGsmRelay::NotifySendFailed(const std::string& senderNumber) {
+    if (!m_GsmHandle || senderNumber == kTypedSender) return;
+    sGsmMessage m{};
+    const std::string number = platform::Utf8ToLatin1(senderNumber);
+    std::memcpy(m.number, number.data(), std::min(number.size(), sizeof m.number - 1));
+    const std::string notice = platform::Utf8ToLatin1("Viestin lähetys laitteelle epäonnistui, tv Sms-simulaattori");
+    std::memcpy(m.text, notice.data(), std::min(notice.size(), sizeof m.text - 1));
+    GSM_SendMessage(m_GsmHandle, &m);
 }
 
 void TGsmRelay::ForwardAnswer(const char* number, const char* text) {

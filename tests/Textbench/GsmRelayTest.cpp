@@ -156,6 +156,15 @@ TEST_F(GsmRelayTest, AnswersGoBackOnlyWhileReadyAndNeverToATypedMessage) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, "+358401234567");
     EXPECT_EQ(sent[0].text, "Tämä on vastaus");
+
+    // A relayed message the controller did not take: a notice to its phone.
+    relay->NotifySendFailed("1234");
+    relay->NotifySendFailed("+358409876543");
+    ASSERT_TRUE(modem->WaitForSent(2, 20s));
+    Settle(500);
+    ASSERT_EQ(modem->Sent().size(), 2u);
+    EXPECT_EQ(modem->Sent()[1].number, "+358409876543");
+    EXPECT_EQ(modem->Sent()[1].text, "Viestin lähetys laitteelle epäonnistui, tv Sms-simulaattori");
 }
 
 // The shut-down stops the open modem, so a message it could not send yet is
