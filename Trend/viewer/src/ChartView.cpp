@@ -47,8 +47,8 @@ bool FieldStillTyped(const QSpinBox* field) {
 // both ends; a range that would vanish or turn over is refused.
 QCPRange PercentZoomed(const QCPRange& r, int percent) {
     const double x = (r.upper - r.lower) * (percent - 100) / 100.0;
-    const QCPRange z(r.lower + x, r.upper - x);
-    return z.lower < z.upper ? z : r;
+    const double lower = r.lower + x, upper = r.upper - x;   // QCPRange would swap a turned range
+    return lower < upper ? QCPRange(lower, upper) : r;
 }
 
 QCPRange Halfway(const QCPRange& from, const QCPRange& to) {
@@ -72,6 +72,9 @@ bool SetAxisMaximum(QCPAxis* axis, double value) {
 TChartView::TChartView(TTrendLinks links, TTrendSeries& trend, TChartViewControls controls)
     : m_Links(links), m_Trend(trend), m_Controls(controls) {
     QCustomPlot* chart = m_Links.chart;
+    chart->xAxis->setTicker(QSharedPointer<TDateTimeTicker>::create());
+    chart->yAxis->setNumberFormat("f");
+    chart->yAxis->setNumberPrecision(0);
     // The gestures below replace the component's own dragging and wheel zoom.
     chart->setInteractions(QCP::Interactions());
     chart->setSelectionRectMode(QCP::srmNone);

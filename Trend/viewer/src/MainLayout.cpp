@@ -23,7 +23,6 @@
 
 #include <climits>
 
-#include "ChartTime.h"
 #include "ToolIcons.h"
 #include "qcustomplot.h"
 
@@ -63,17 +62,11 @@ QSpinBox* GridSpin(QGridLayout* grid, QWidget* parent, int row, const char* capt
     return s;
 }
 
-// A button of the view group: an arrow or symbol, its hint as tool tip.
-QPushButton* ViewButton(QWidget* parent, const char* name, const char* symbol, const char* hint) {
-    auto* b = Named(new QPushButton(U(symbol), parent), name);
+// A button of the view group: an icon or a symbol, its hint as tool tip.
+QPushButton* ViewButton(QWidget* parent, const char* name, const QIcon& icon, const char* symbol, const char* hint) {
+    auto* b = Named(new QPushButton(icon, icon.isNull() ? U(symbol) : QString(), parent), name);
     b->setToolTip(U(hint));
     b->setFixedSize(28, 28);
-    return b;
-}
-
-QPushButton* ViewButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const char* hint) {
-    QPushButton* b = ViewButton(parent, name, "", hint);
-    b->setIcon(parent->style()->standardIcon(icon));
     return b;
 }
 
@@ -109,10 +102,6 @@ void TMainTrendiForm::BuildLayout() {
     outer->setContentsMargins(0, 0, 0, 0);
     auto* left = new QVBoxLayout;
     Chart = Named(new QCustomPlot(central), "Chart");
-    auto ticker = QSharedPointer<TDateTimeTicker>::create();
-    Chart->xAxis->setTicker(ticker);
-    Chart->yAxis->setNumberFormat("f");
-    Chart->yAxis->setNumberPrecision(0);
     left->addWidget(Chart, 1);
     Panel3 = BuildBottomPanel();
     left->addWidget(Panel3);
@@ -208,17 +197,22 @@ QWidget* TMainTrendiForm::BuildBottomPanel() {
     auto* viewBox = Named(new QGroupBox(U("Näkymä"), panel), "GroupBoxView");
     auto* viewRow = new QHBoxLayout(viewBox);
     auto* pad = new QGridLayout;
-    ScrollUpBitBtn = ViewButton(viewBox, "ScrollUpBitBtn", QStyle::SP_ArrowUp, "Siirry kuvassa ylöspäin.");
-    ScrollDownBitBtn = ViewButton(viewBox, "ScrollDownBitBtn", QStyle::SP_ArrowDown, "Siirry kuvassa alaspäin.");
-    ScrollLeftBitBtn = ViewButton(viewBox, "ScrollLeftBitBtn", QStyle::SP_ArrowLeft, "Siirry kuvassa vasemmalle.");
-    ScrollRightBitBtn =
-        ViewButton(viewBox, "ScrollRightBitBtn", QStyle::SP_ArrowRight, "Siirry kuvassa oikealle.");
-    LoosenXAaxisButton = ViewButton(viewBox, "LoosenXAaxisButton", "+",
+    ScrollUpBitBtn =
+        ViewButton(viewBox, "ScrollUpBitBtn", ToolIcon("go-up", QStyle::SP_ArrowUp), "", "Siirry kuvassa ylöspäin.");
+    ScrollDownBitBtn = ViewButton(viewBox, "ScrollDownBitBtn", ToolIcon("go-down", QStyle::SP_ArrowDown), "",
+                                  "Siirry kuvassa alaspäin.");
+    ScrollLeftBitBtn = ViewButton(viewBox, "ScrollLeftBitBtn", ToolIcon("go-previous", QStyle::SP_ArrowLeft), "",
+                                  "Siirry kuvassa vasemmalle.");
+    ScrollRightBitBtn = ViewButton(viewBox, "ScrollRightBitBtn", ToolIcon("go-next", QStyle::SP_ArrowRight), "",
+                                   "Siirry kuvassa oikealle.");
+    LoosenXAaxisButton = ViewButton(viewBox, "LoosenXAaxisButton", QIcon::fromTheme("zoom-in"), "+",
                                     "Tarkenna lähemmäksi kuvan tarkastelupistettä.");
-    GrowXAxisButton = ViewButton(viewBox, "GrowXAxisButton", "−", "Loitonna kuvan tarkastelupistettä.");
-    FullZoomToWndBitBtn = ViewButton(viewBox, "FullZoomToWndBitBtn", QStyle::SP_TitleBarMaxButton,
-                                     "Piirtää kaikki mittaukset koko näytön alueelle. JOS MITTAUKSIA ON PALJON, "
-                                     "NIIN TOIMINTO HIDASTAA OHJELMAA!");
+    GrowXAxisButton = ViewButton(viewBox, "GrowXAxisButton", QIcon::fromTheme("zoom-out"), "−",
+                                 "Loitonna kuvan tarkastelupistettä.");
+    FullZoomToWndBitBtn =
+        ViewButton(viewBox, "FullZoomToWndBitBtn", ToolIcon("zoom-fit-best", QStyle::SP_TitleBarMaxButton), "",
+                   "Piirtää kaikki mittaukset koko näytön alueelle. JOS MITTAUKSIA ON PALJON, "
+                   "NIIN TOIMINTO HIDASTAA OHJELMAA!");
     pad->addWidget(ScrollUpBitBtn, 0, 1);
     pad->addWidget(ScrollLeftBitBtn, 1, 0);
     pad->addWidget(FullZoomToWndBitBtn, 1, 1);
