@@ -48,6 +48,8 @@ public:
     void SpeedButtonCursorClick();
     // The application is about to show a hint: only the one a click asked for.
     void HandleShowHint(bool& canShow);
+    // Redraws the cursor line (shown or hidden) on its own layer.
+    void RedrawCursor();
 
     bool CursorVisible() const { return m_CursorVisible; }
     int CursorX() const { return m_CursorX; }

@@ -75,9 +75,12 @@ TChartView::TChartView(TTrendLinks links, TTrendSeries& trend, TChartViewControl
     chart->xAxis->setTicker(QSharedPointer<TDateTimeTicker>::create());
     chart->yAxis->setNumberFormat("f");
     chart->yAxis->setNumberPrecision(0);
-    // The gestures below replace the component's own dragging and wheel zoom.
+    // The gestures below replace the component's own dragging and wheel zoom,
+    // and its selection rectangle: the overlay it was drawn on needs no
+    // buffer of its own (one less to composite at every repaint).
     chart->setInteractions(QCP::Interactions());
     chart->setSelectionRectMode(QCP::srmNone);
+    chart->layer("overlay")->setMode(QCPLayer::lmLogical);
     chart->setCursor(Qt::CrossCursor);
     connect(chart, &QCustomPlot::mousePress, this, &TChartView::MousePress);
     connect(chart, &QCustomPlot::mouseMove, this, &TChartView::MouseMove);

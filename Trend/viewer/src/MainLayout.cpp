@@ -24,6 +24,7 @@
 #include <climits>
 
 #include "ToolIcons.h"
+#include "TrendChart.h"
 #include "qcustomplot.h"
 
 namespace {
@@ -101,7 +102,7 @@ void TMainTrendiForm::BuildLayout() {
     auto* outer = new QHBoxLayout(central);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* left = new QVBoxLayout;
-    Chart = Named(new QCustomPlot(central), "Chart");
+    Chart = Named(new TTrendChart(central), "Chart");
     left->addWidget(Chart, 1);
     Panel3 = BuildBottomPanel();
     left->addWidget(Panel3);

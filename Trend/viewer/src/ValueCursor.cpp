@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "ChartTime.h"
+#include "TrendChart.h"
 #include "TrendSeries.h"
 #include "platform/Convert.h"
 #include "platform/DateTime.h"
@@ -21,6 +22,18 @@ class TCursorLine : public QCPLayerable {
 public:
     TCursorLine(QCustomPlot* chart, TMeasPointList*& points, int x)
         : QCPLayerable(chart, CURSOR_LAYER), m_Points(points), m_X(x) {}
+
+    // Draws the line as its layer would, for a redraw of that layer's buffer alone.
+    void Paint(QCPPainter* painter) {
+        if (!realVisibility()) return;
+        painter->save();
+        painter->setClipRect(clipRect().translated(0, -1));
+        applyDefaultAntialiasingHint(painter);
+        draw(painter);
+        painter->restore();
+    }
+    // The pixels the line covers, with a margin.
+    QRect Strip() const { return QRect(m_X - 3, 0, 7, mParentPlot->height()); }
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
@@ -128,8 +141,17 @@ void TValueCursor::SpeedButtonCursorClick() {
     m_CursorVisible = m_Widgets.cursorButton->isChecked();
     m_Widgets.pageControl->setCurrentIndex(m_CursorVisible ? CURSOR_TAB : POINTS_TAB);
     m_Line->setVisible(m_CursorVisible);
-    m_Links.chart->layer(CURSOR_LAYER)->replot();
+    RedrawCursor();
     ChartAfterDraw();
+}
+
+void TValueCursor::RedrawCursor() {
+    // The cursor's layer alone, and only the strip of the chart it covers.
+    QCPLayer* layer = m_Links.chart->layer(CURSOR_LAYER);
+    auto* chart = dynamic_cast<TTrendChart*>(m_Links.chart);
+    TCursorLine* line = m_Line.data();
+    if (!chart || !chart->RedrawTopLayer(layer, [line](QCPPainter* p) { line->Paint(p); }, line->Strip()))
+        layer->replot();
 }
 
 void TValueCursor::ChartAfterDraw() {

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "TrendChart.h"
 #include "platform/DateTime.h"
 
 bool TFakeConnection::Connect() {
@@ -50,7 +51,7 @@ CDevice* TFakeConnection::AddTestDevice(int address, const std::string& name, co
 platform::TDateTime At(double seconds) { return platform::EncodeDateTime(2026, 3, 1, 12, 0, 0) + seconds / 86400.0; }
 
 TrendRig::TrendRig() {
-    m_Chart = new QCustomPlot(&m_Window);
+    m_Chart = new TTrendChart(&m_Window);
     m_StartDrawingButton = new QToolButton(&m_Window);
     m_StartDrawingButton->setProperty("Tag", 0);
     m_TabSheet1 = new QWidget(&m_Window);

@@ -1,0 +1,20 @@
+#pragma once
+// The viewer's chart widget: a QCustomPlot that can redraw its top layer's
+// own buffer alone and repaint only a strip of itself, so a thin mark on
+// that layer (the value cursor) appears and goes without compositing the
+// whole chart again.
+#include <QRect>
+
+#include <functional>
+
+#include "qcustomplot.h"
+
+class TTrendChart : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+
+    // Clears the buffer of layer, which must be the top layer in buffered
+    // mode, has paint draw into it and repaints strip. False (nothing done)
+    // when the layer is not that or the buffers wait for a full replot.
+    bool RedrawTopLayer(QCPLayer* layer, const std::function<void(QCPPainter*)>& paint, const QRect& strip);
+};
