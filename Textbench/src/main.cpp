@@ -1,14 +1,14 @@
 // Textbench, the SMS simulator.
-#include <QApplication>
-
 #include <exception>
 
 #include "MainForm.h"
+#include "platform/GuiApplication.h"
 #include "platform/MessageBox.h"
 #include "platform/QtMessageHook.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // An exception out of a handler is shown and the simulator goes on.
+    platform::GuiApplication app(argc, argv);
     // The title of the application window, by which the viewer finds it.
     QApplication::setApplicationName(QString::fromUtf8("SMS Simulaattori"));
     platform::InstallQtMessageHook();
@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         window.show();
         app.exec();
     } catch (const std::exception& e) {
+        // An exception that reaches the entry is shown and ends the program.
         platform::MessageRequest r;
         r.text = e.what();
         r.icon = platform::MsgIcon::Error;
