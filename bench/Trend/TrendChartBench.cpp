@@ -1,7 +1,10 @@
 // Time to add one polling cycle and redraw with 15 series of 70,000 points
 // (the online maximum): the viewer's chart with 1- and 3-pixel pens, beside
-// a bare chart given the same data with its default drawing.
-//   trend_chart_bench [CYCLES] [--wide-bare]
+// a bare chart given the same data with its default drawing. Then, with the
+// automatic value axis at a million points a series, one polling cycle
+// beside its redraw alone (and a full rescan of the values, which the
+// cycle avoids).
+//   trend_chart_bench [CYCLES] [--wide-bare] [--axis-points N]
 #include <QApplication>
 
 #include <algorithm>
@@ -25,9 +28,9 @@ constexpr double kStep = 5.0;   // seconds between samples
 
 double Value(int series, int i) { return 20 + 10 * std::sin(i * 0.01 + series) + 3 * std::sin(i * 0.37 * (series + 1)); }
 
-QVector<QCPGraphData> History(int series, double lastKey) {
-    QVector<QCPGraphData> data(kPoints);
-    for (int i = 0; i < kPoints; ++i) data[i] = QCPGraphData(lastKey - (kPoints - 1 - i) * kStep, Value(series, i));
+QVector<QCPGraphData> History(int series, double lastKey, int points = kPoints) {
+    QVector<QCPGraphData> data(points);
+    for (int i = 0; i < points; ++i) data[i] = QCPGraphData(lastKey - (points - 1 - i) * kStep, Value(series, i));
     return data;
 }
 
@@ -51,16 +54,16 @@ struct ViewerChart {
     TDeviceList* devices = nullptr;
     CBaseOnlineConnection* connection = nullptr;
     COnlineManager* manager = nullptr;
-    int maxPoints = kPoints;
+    int maxPoints;
     std::unique_ptr<TTrendSeries> trend;
     platform::TDateTime next;
 
-    ViewerChart(platform::TDateTime start, int penWidth) : next(start) {
+    ViewerChart(platform::TDateTime start, int penWidth, int perSeries = kPoints) : maxPoints(perSeries), next(start) {
         trend = std::make_unique<TTrendSeries>(
             TTrendLinks{chart, series, pointsLink, devices, connection, manager, maxPoints, nullptr});
         for (int s = 0; s < kSeries; ++s) {
             QCPGraph* g = trend->AppendSeries();
-            g->data()->set(History(s, ToAxisTime(start) - kStep), true);
+            g->data()->set(History(s, ToAxisTime(start) - kStep, perSeries), true);
             store.push_back(std::make_unique<CMeasurePoint>());
             TDrawingSettings* ds = store.back()->GetDrawingSettings();
             ds->seriesIndex = s;
@@ -79,7 +82,7 @@ struct ViewerChart {
         std::vector<TMeasData> samples(kSeries);
         TMeasDataList list;
         for (int s = 0; s < kSeries; ++s) {
-            samples[s] = TMeasData{Value(s, kPoints + i), next, false};
+            samples[s] = TMeasData{Value(s, maxPoints + i), next, false};
             list.push_back(&samples[s]);
         }
         next += kStep / 86400.0;
@@ -133,9 +136,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int cycles = 30;
     bool wideBare = false;
+    int axisPoints = 1000000;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--wide-bare")
             wideBare = true;
+        else if (std::string(argv[i]) == "--axis-points" && i + 1 < argc)
+            axisPoints = std::max(kPoints, std::atoi(argv[++i]));
         else
             cycles = std::max(1, std::atoi(argv[i]));
     }
@@ -170,5 +176,29 @@ int main(int argc, char** argv) {
         std::printf("  bare chart,   3-pixel pens: %8.2f ms  (default polyline drawing, one redraw)\n", bare3);
     else
         std::printf("  bare chart,   3-pixel pens: skipped (tens of seconds a redraw; --wide-bare measures it)\n");
+
+    // The automatic value axis at many points: a cycle (intake, the axis, the
+    // queued redraw; drops every tenth cycle included) beside its redraw alone.
+    {
+        ViewerChart viewer(start, 1, axisPoints);
+        const double cycle = MeanCycleMs(viewer, cycles);
+        auto t0 = Clock::now();
+        for (int i = 0; i < cycles; ++i) viewer.chart->replot();
+        const double replot = Ms(Clock::now() - t0) / cycles;
+        t0 = Clock::now();
+        for (int i = 0; i < cycles; ++i) {
+            bool any = false;
+            for (QCPGraph* g : viewer.series) {
+                g->rescaleValueAxis(any);
+                any = true;
+            }
+        }
+        const double rescan = Ms(Clock::now() - t0) / cycles;
+        std::printf("15 series x %d points, automatic value axis (%d cycles, mean):\n", axisPoints, cycles);
+        std::printf("  redraw alone:               %8.2f ms\n", replot);
+        std::printf("  one polling cycle:          %8.2f ms  (%.2f x its redraw, goal <= 1.1)\n", cycle,
+                    cycle / replot);
+        std::printf("  a full rescan of the values:%8.2f ms  (what every cycle spent before)\n", rescan);
+    }
     return 0;
 }

@@ -3,6 +3,9 @@
 #include <QApplication>
 
 #include "ChartTime.h"
+#include <cmath>
+#include <utility>
+
 #include "TrendRig.h"
 
 namespace {
@@ -125,6 +128,33 @@ TEST_F(TrendSeriesTest, AutomaticValueAxisSpansTheShownValues) {
     m_Trend->SetValueAxisAutomatic(false);
     Cycle({Sample(90, 10), Sample(0, 10)});
     EXPECT_DOUBLE_EQ(m_Chart->yAxis->range().upper, 30);
+}
+
+TEST_F(TrendSeriesTest, AutomaticValueAxisFollowsDroppedAndClearedPoints) {
+    m_MaxPointsPerPen = 12;
+    CMeasurePoint* a = NewPoint("a");
+    CMeasurePoint* b = NewPoint("b");
+    Draw({a, b});
+    m_Trend->SetValueAxisAutomatic(true);
+    auto span = [&] { return std::pair(m_Chart->yAxis->range().lower, m_Chart->yAxis->range().upper); };
+    // The first sample of a holds its largest value, b stays between.
+    Cycle({Sample(90, 0), Sample(20, 0)});
+    for (int n = 1; n <= 11; ++n) Cycle({Sample(10 + n, 5.0 * n), Sample(std::nan(""), 5.0 * n)});
+    EXPECT_EQ(span(), std::pair(11.0, 90.0));
+    // The thirteenth sample drops the first ten of each, a's largest and b's smallest among them.
+    Cycle({Sample(30, 60), Sample(25, 60)});
+    EXPECT_EQ(span(), std::pair(20.0, 30.0));
+    // Hidden, a series no longer counts; emptied elsewhere, it starts anew.
+    m_Series[a->GetDrawingSettings()->seriesIndex]->setVisible(false);
+    Cycle({Sample(99, 65), Sample(24, 65)});
+    EXPECT_EQ(span(), std::pair(24.0, 25.0));
+    m_Series[b->GetDrawingSettings()->seriesIndex]->data()->clear();
+    m_Series[a->GetDrawingSettings()->seriesIndex]->setVisible(true);
+    Cycle({Sample(40, 70), Sample(23, 70)});
+    EXPECT_EQ(span(), std::pair(20.0, 99.0));
+    m_Series[a->GetDrawingSettings()->seriesIndex]->setVisible(false);
+    Cycle({Sample(40, 75), Sample(23, 75)});
+    EXPECT_EQ(m_Chart->yAxis->range().center(), 23.0);   // all alike: centred, the size kept
 }
 
 TEST_F(TrendSeriesTest, FaultySamplesAreDrawnCountedAndInTheStatistics) {

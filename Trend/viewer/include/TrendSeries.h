@@ -11,6 +11,7 @@
 #include "CursorIndexMap.h"
 #include "LogHandOver.h"
 #include "TrendLinks.h"
+#include "ValueRanges.h"
 #include "platform/DateTime.h"
 
 class CLog;
@@ -77,6 +78,7 @@ private:
     QLabel* m_FaultyPanel = nullptr;
     QLabel* m_AcceptedPanel = nullptr;
     TLogHandOver m_Log;
+    TValueRanges m_ValueRanges;   // for the automatic value axis
     bool m_LogViewMode = false;
     bool m_MarkersShown = false;
     bool m_ValueAxisAutomatic = false;

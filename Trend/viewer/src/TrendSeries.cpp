@@ -110,12 +110,16 @@ void TTrendSeries::SetValueAxisAutomatic(bool automatic) {
 }
 
 void TTrendSeries::RescaleValueAxis() {
-    bool any = false;
-    for (QCPGraph* s : m_Links.series) {
-        if (!s->visible() || s->data()->isEmpty()) continue;
-        s->rescaleValueAxis(any);
-        any = true;
+    bool found = false;
+    QCPRange span = m_ValueRanges.Span(m_Links.series, found);
+    if (!found) return;
+    QCPAxis* y = m_Links.chart->yAxis;
+    // All values alike: keep the axis's size, centred on them.
+    if (!QCPRange::validRange(span)) {
+        const double centre = (span.lower + span.upper) / 2;
+        span = QCPRange(centre - y->range().size() / 2, centre + y->range().size() / 2);
     }
+    y->setRange(span);
 }
 
 QCPGraph* TTrendSeries::AppendSeries() {
@@ -173,6 +177,7 @@ void TTrendSeries::AddMeasValue(const TMeasData& sample, CMeasurePoint* point, b
     // Sample times are to the millisecond; rounding keeps whole seconds whole on the axis.
     const double key = std::round(ToAxisTime(sample.time) * 1000.0) / 1000.0;
     data->add(QCPGraphData(key, kept + ds->shiftFactor));
+    m_ValueRanges.Appended(s);
 
     const int count = data->size();
     if (count >= 2) {
@@ -183,7 +188,9 @@ void TTrendSeries::AddMeasValue(const TMeasData& sample, CMeasurePoint* point, b
 
     if (!m_LogViewMode && count > m_Links.maxPointsPerPen) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_ValueRanges.BeforeDrop(s, POINT_DROP_COUNT);
         DropOldest(s, POINT_DROP_COUNT);
+        m_ValueRanges.AfterDrop(s);
         if (dropped) *dropped = true;
         QApplication::restoreOverrideCursor();
     }
