@@ -106,6 +106,23 @@ TEST_F(SioTest, DialogShowsTheStoredPortWithinItsRange) {
     EXPECT_EQ(StoredComPort(), 1000);
 }
 
+// Laid out, the dialog fits its texts at any font: at a 125 % font and
+// larger nothing is cut, and the designed size is where it starts.
+TEST_F(SioTest, DialogFitsItsTextsAtLargerFonts) {
+    const QFont normal = QApplication::font();
+    for (double scale : {1.0, 1.25, 2.0}) {
+        QFont larger = normal;
+        larger.setPointSizeF(normal.pointSizeF() * scale);
+        QApplication::setFont(larger);
+        DialogAnswerer answer(std::nullopt);
+        m_Connection->ShowConnectionSettings();
+        QApplication::setFont(normal);
+        ASSERT_TRUE(answer.Seen().shown);
+        EXPECT_TRUE(answer.Seen().allFits) << "font scale " << scale;
+        if (scale == 1.0) EXPECT_EQ(answer.Seen().size, QSize(285, 98));
+    }
+}
+
 // The viewer's polling worker opens the connection while the GUI thread
 // waits for it: the dialog still appears and is answered on the GUI thread.
 TEST_F(SioTest, WorkerOpenAsksForThePortOnTheGuiThread) {

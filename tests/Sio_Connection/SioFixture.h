@@ -72,6 +72,8 @@ struct DialogSeen {
     QSize size;
     int value = 0, minimum = 0, maximum = 0;
     bool hasLabel = false, hasOk = false, hasCancel = false;
+    // Every label shows its whole text and every button lies inside the dialog.
+    bool allFits = true;
 };
 
 // Answers the next COM-port dialog from the GUI thread's event loop: with a
@@ -106,8 +108,14 @@ private:
             m_Seen.size = w->size();
             m_Seen.hasOk = ok;
             m_Seen.hasCancel = cancel;
-            for (QLabel* l : w->findChildren<QLabel*>())
+            for (QLabel* l : w->findChildren<QLabel*>()) {
                 if (l->text() == QString::fromUtf8("Com-portti:")) m_Seen.hasLabel = true;
+                if (l->width() < l->sizeHint().width()) m_Seen.allFits = false;
+            }
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                const QRect r(b->mapTo(w, QPoint(0, 0)), b->size());
+                if (!w->rect().contains(r) || b->width() < b->sizeHint().width()) m_Seen.allFits = false;
+            }
             if (spin) {
                 m_Seen.value = spin->value();
                 m_Seen.minimum = spin->minimum();

@@ -62,6 +62,27 @@ TEST_F(AboutBox, LinkOpensTheAddressAndOkCloses) {
     QDesktopServices::unsetUrlHandler("http");
 }
 
+// Laid out, the box starts at its designed size and cuts no text at larger fonts.
+TEST_F(AboutBox, FitsItsTextsAtLargerFonts) {
+    QWidget owner;
+    for (double scale : {1.0, 1.25, 2.0}) {
+        SCOPED_TRACE(scale);
+        TAboutForm about(&owner);
+        QFont larger = about.font();
+        larger.setPointSizeF(larger.pointSizeF() * scale);
+        about.setFont(larger);
+        about.show();
+        ASSERT_TRUE(WaitUntil([&] { return about.isVisible(); }));
+        if (scale == 1.0) EXPECT_EQ(about.size(), QSize(281, 234));
+        for (QLabel* l : about.findChildren<QLabel*>())
+            if (!l->wordWrap()) EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+        const QRect ok(about.OkButton->mapTo(&about, QPoint(0, 0)), about.OkButton->size());
+        EXPECT_TRUE(about.rect().contains(ok));
+        EXPECT_GE(about.OkButton->width(), about.OkButton->sizeHint().width());
+        about.close();
+    }
+}
+
 }  // namespace
 
 #include "TrendMessageTest.moc"

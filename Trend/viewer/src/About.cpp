@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QUrl>
+#include <QVBoxLayout>
 
 // Both are settings of the build (CMake cache variables).
 #ifndef TARVIX_MAKER_URL
@@ -24,14 +27,10 @@ QString TAboutForm::MakerNotice() { return QString::fromUtf8(TARVIX_MAKER_NOTICE
 TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
     setObjectName("AboutForm");
     setWindowTitle(QString::fromUtf8("Tietoja ohjalmasta"));
-    setFixedSize(281, 234);
 
     auto* box = new QGroupBox(this);
-    box->setGeometry(8, 8, 265, 177);
-
     auto* icon = new QLabel(box);
     icon->setObjectName("ProgramIcon");
-    icon->setGeometry(8, 16, 41, 33);
     QIcon appIcon = QApplication::windowIcon();
     if (appIcon.isNull()) appIcon = style()->standardIcon(QStyle::SP_ComputerIcon);
     icon->setPixmap(appIcon.pixmap(41, 33));
@@ -42,31 +41,50 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
     nameFont.setBold(true);
     nameFont.setPixelSize(19);
     name->setFont(nameFont);
-    name->setGeometry(64, 20, 190, 26);
 
     auto* versionCaption = new QLabel(QString::fromUtf8("Versio:"), box);
-    versionCaption->setGeometry(64, 60, 50, 16);
     auto* version = new QLabel(QString::fromUtf8("2.10"), box);
     version->setObjectName("Version");
-    version->setGeometry(120, 60, 60, 16);
 
     auto* notice = new QLabel(MakerNotice(), box);
     notice->setObjectName("Copyright");
     notice->setWordWrap(true);
-    notice->setGeometry(8, 90, 249, 44);
 
     Label5 = new QLabel(MakerUrl(), box);
     Label5->setObjectName("Label5");
-    Label5->setGeometry(8, 144, 249, 18);
     Label5->setStyleSheet("color: navy; text-decoration: underline;");
     Label5->setCursor(Qt::PointingHandCursor);
     Label5->installEventFilter(this);
 
-    OkButton = new QPushButton(QString::fromUtf8("OK"), this);
+    auto* versionRow = new QHBoxLayout;
+    versionRow->addWidget(versionCaption);
+    versionRow->addWidget(version);
+    versionRow->addStretch(1);
+    auto* titleColumn = new QVBoxLayout;
+    titleColumn->addWidget(name);
+    titleColumn->addLayout(versionRow);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addLayout(titleColumn, 1);
+    auto* inside = new QVBoxLayout(box);
+    inside->addLayout(top);
+    inside->addWidget(notice);
+    inside->addWidget(Label5);
+    inside->addStretch(1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->setCenterButtons(true);
+    OkButton = buttons->addButton(QString::fromUtf8("OK"), QDialogButtonBox::AcceptRole);
     OkButton->setObjectName("OkButton");
-    OkButton->setGeometry(103, 196, 75, 25);
     OkButton->setDefault(true);
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(box, 1);
+    layout->addWidget(buttons);
+    // The box grows with its font and language; it starts at its designed size.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    resize(281, 234);
 }
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
