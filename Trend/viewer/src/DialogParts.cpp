@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "SettingsDialog.h"
+#include "TrendSeries.h"
 #include "platform/MessageBox.h"
 
 int ToTColor(const QColor& color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
@@ -20,7 +21,7 @@ TColorPanel::TColorPanel(QWidget* parent) : QFrame(parent) {
 void TColorPanel::SetColor(int color) {
     m_Color = color;
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    p.setColor(QPalette::Window, FromTColor(color));
     setPalette(p);
 }
 
