@@ -33,6 +33,7 @@ class QTreeWidget;
 class TClientConnection;
 class TLimitedMemo;
 class TSettingsDlg;
+class TSkriptForm;
 
 namespace platform { class CloseEndpoint; }
 
@@ -48,6 +49,8 @@ struct TTextbenchOptions {
     std::string windowTitle = "SMS Simulaattori";
     // Shows the settings dialog modally; returns its QDialog result.
     std::function<int(TSettingsDlg&)> runSettingsDialog;
+    // Shows the script dialog modally; returns its QDialog result.
+    std::function<int(TSkriptForm&)> runScriptDialog;
 
     static TTextbenchOptions FromProcess(int argc, char** argv);
 };
@@ -56,8 +59,10 @@ constexpr int TX_MESSAGE_MAX_LENGTH = 160;
 constexpr int STATUS_PANEL_COUNT = 5;
 constexpr int SKRIPT_TIMER_INTERVAL_MS = 5000;
 constexpr int INVOKE_SEND_TIMER_INTERVAL_MS = 10;
-
 class CMessageHandler;
+class TKeywords;
+class TMessageView;
+class TScripts;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -92,6 +97,11 @@ public:
     void Ohje2Click();
     void Tietojaohjelmasta1Click();
     void Poistakaikki1Click();
+
+    // The parts that send, show, pick keywords and run scripts.
+    TMessageView& MessageView() const { return *m_MessageView; }
+    TKeywords& Keywords() const { return *m_Keywords; }
+    TScripts& Scripts() const { return *m_Scripts; }
 
     // Status bar panel i (0 to 4).
     QLabel* StatusPanel(int i) const { return m_StatusPanels[i]; }
@@ -158,6 +168,8 @@ private:
     void BuildLayout();
     void BuildMenus();
     void BuildStatusBar();
+    // The sending, keyword and script parts on the window's controls.
+    void BuildParts();
     void ListenForClose();
     // The keyword-set items in [Settings] Keywords order.
     std::vector<QAction*> KeywordSetItems() const;
@@ -170,14 +182,12 @@ public:
     bool m_ModemReady = false;
     bool m_ModemOpen = false;
     int m_LastGsmEvent = 0;
-    std::string m_SenderNumber = LOCAL_SENDER_NUMBER;
     sGsmPort* m_GsmHandle = nullptr;
-    int m_SentCount = 0;
-    int m_ReceivedCount = 0;
-    std::vector<std::string> m_ScriptLines;
     TDeviceInfo m_SlaveDevices[READER_DEVICE_COUNT];
-    CMessageHandler* m_MessageHandler = nullptr;
-    TMessageReader* m_Reader = nullptr;
+    // Created by FormCreate once the server is reached.
+    std::unique_ptr<CMessageHandler> m_MessageHandler;
+    // From a connect step to the next disconnect step.
+    std::unique_ptr<TMessageReader> m_Reader;
 
 private:
     TTextbenchOptions m_Options;
@@ -190,4 +200,7 @@ private:
     QAction* m_ConnectAction = nullptr;
     QAction* m_DisconnectAction = nullptr;
     std::unique_ptr<platform::CloseEndpoint> m_CloseEndpoint;
+    std::unique_ptr<TMessageView> m_MessageView;
+    std::unique_ptr<TKeywords> m_Keywords;
+    std::unique_ptr<TScripts> m_Scripts;
 };

@@ -42,6 +42,16 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The list, nothing picked, and the prompt in place of a keyword.
+void Fill(QComboBox* box, const std::vector<std::string>& keywords) {
+    QSignalBlocker quiet(box);
+    box->clear();
+    for (const auto& k : keywords) box->addItem(QString::fromStdString(k));
+    box->setCurrentIndex(-1);
+    box->setPlaceholderText(kPrompt);
+    if (box->isEditable()) box->setEditText(kPrompt);
+}
+
 }  // namespace
 
 const std::array<TKeywordSet, KEYWORD_SET_COUNT>& KeywordSets() {
@@ -81,10 +91,7 @@ std::string BuildKeywordMessage(const std::string& keyword, const std::string& d
 TKeywords::TKeywords(TKeywordControls controls, TKeywordHooks hooks)
     : m_Controls(controls), m_Hooks(std::move(hooks)) {
     QComboBox* box = m_Controls.keywordsCB;
-    box->clear();
-    for (const auto& k : BuiltInKeywords()) box->addItem(QString::fromStdString(k));
-    box->setPlaceholderText(kPrompt);
-    box->setCurrentIndex(-1);
+    Fill(box, BuiltInKeywords());
     for (int i = 0; i < KEYWORD_SET_COUNT; ++i) {
         QAction* item = m_Controls.setItems[i];
         item->setCheckable(true);
@@ -103,11 +110,7 @@ bool TKeywords::LoadSet(int index) {
         Mark(m_Marked);   // a clicked item has toggled itself
         return false;
     }
-    QComboBox* box = m_Controls.keywordsCB;
-    QSignalBlocker quiet(box);
-    box->clear();
-    for (const auto& line : Lines(text)) box->addItem(QString::fromStdString(line));
-    box->setCurrentIndex(-1);
+    Fill(m_Controls.keywordsCB, Lines(text));
     Mark(index);
     return true;
 }

@@ -16,6 +16,11 @@
 #include "About.h"
 #include "ClientConnection.h"
 #include "CommandLine.h"
+#include "Keywords.h"
+#include "MessageHandler.h"
+#include "MessageReader.h"
+#include "MessageView.h"
+#include "Scripts.h"
 #include "platform/DebugOut.h"
 #include "platform/Files.h"
 #include "platform/FormHelpers.h"
@@ -44,9 +49,9 @@ TTextbenchOptions TTextbenchOptions::FromProcess(int argc, char** argv) {
 TMainForm::TMainForm(TTextbenchOptions options, QWidget* parent)
     : QMainWindow(parent), m_Options(std::move(options)) {
     BuildLayout();
+    BuildParts();
     LoadSettings();
     m_GsmHandle = nullptr;
-    m_SenderNumber = LOCAL_SENDER_NUMBER;
     // The command line overrides what the INI file gave.
     ParseCommandLine(m_Options.args, m_Settings);
     for (TDeviceInfo& d : m_SlaveDevices) d = TDeviceInfo{};
@@ -57,6 +62,7 @@ TMainForm::~TMainForm() {
     // No close request may reach a window that is being destroyed.
     m_CloseEndpoint.reset();
     Shutdown();
+    m_MessageHandler.reset();
     if (m_Client) {
         m_Client->ServerDisconnect();
         delete m_Client;
@@ -88,6 +94,7 @@ bool TMainForm::FormCreate() {
         platform::ShowMessage("Yhteysserveriin ei saatu yhteyttä, sovellus lopetetaan");
         return false;
     }
+    m_MessageHandler = std::make_unique<CMessageHandler>(m_Client);
     ConnectBtnClick();
     if (m_Settings.autoStart) {
         // Opens the GSM modem on the port of the settings.
@@ -105,10 +112,21 @@ void TMainForm::ConnectBtnClick() {
     ConnectBtn->setEnabled(false);
     DisconnectBtn->setEnabled(true);
     Lokitiedosto->setEnabled(false);
+    if (!m_MessageHandler) return;   // no server: nothing to poll
+    if (!m_Reader) {
+        m_Reader = std::make_unique<TMessageReader>(
+            true, [this](int event, TDeviceSms* record) { m_MessageView->HandleReaderEvent(event, record); },
+            m_MessageHandler.get());
+    }
+    m_Reader->SetSlaveDevices(m_SlaveDevices);
+    m_Reader->Resume();
 }
 
 void TMainForm::DisconnectBtnClick() {
+    // Waits for the reader's loop to end, carrying out its deliveries meanwhile.
+    m_Reader.reset();
     m_Connected = false;
+    m_Scripts->LopetaSkriptiButtonClick();
     CloseMessageLog();
     ConnectBtn->setEnabled(true);
     DisconnectBtn->setEnabled(false);
@@ -161,4 +179,4 @@ void TMainForm::Tietojaohjelmasta1Click() {
     about.exec();
 }
 
-void TMainForm::Poistakaikki1Click() { MessageMemoTV->clear(); }
+void TMainForm::Poistakaikki1Click() { m_MessageView->Poistakaikki1Click(); }

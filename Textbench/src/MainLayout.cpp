@@ -19,7 +19,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "Keywords.h"
 #include "LimitedMemo.h"
 #include "platform/FormHelpers.h"
 
@@ -33,7 +32,6 @@ constexpr int CLIENT_HEIGHT = 635;
 constexpr int MIN_WIDTH = 658;
 constexpr int MIN_HEIGHT = 457;
 constexpr int STATUS_PANEL_WIDTHS[STATUS_PANEL_COUNT] = {150, 250, 300, 150, 50};
-
 
 // A modem state picture: a lamp of the given colour.
 QPixmap LampPicture(const QColor& colour) {
@@ -105,10 +103,8 @@ void TMainForm::BuildLayout() {
     sendControls->addWidget(SendButton);
     sendControls->addWidget(Named(new QLabel(U("Lähetä avainsana:"), LahetettavaGB), "KeywordsLabel"));
     KeywordsCB = Named(new QComboBox(LahetettavaGB), "KeywordsCB");
+    // Its list and prompt come from the keyword sets (Keywords.h).
     KeywordsCB->setToolTip(U("Laitteen avainsanalista"));
-    for (const std::string& keyword : BuiltInKeywords()) KeywordsCB->addItem(U(keyword));
-    KeywordsCB->setPlaceholderText(U("Avainsanat:"));
-    KeywordsCB->setCurrentIndex(-1);
     sendControls->addWidget(KeywordsCB);
     sendLayout->addLayout(sendControls);
     auto* scriptControls = new QVBoxLayout;

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "ClientConnection.h"
+#include "EmulatedLine.h"
 #include "testsupport/Recorders.h"
 #include "MessageHandler.h"
 #include "MessageReader.h"
-#include "testsupport/RelayFixture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Waits.h"
 #include "ViewFixture.h"
@@ -24,24 +24,9 @@ constexpr int kPassMs = 100;   // the reader's pass interval, shortened
 class Exchange : public ::testing::Test {
 protected:
     void SetUp() override {
-        emulators::ControllerEmulatorOptions options;
-        options.comNumber = kComPort;
-        options.portFolder = m_Temp.Path() + "/ports";
-        options.xmlDir = TARVIX_BIN_DIR "/xml";
-        std::string error;
-        ASSERT_TRUE(emulator.Start(options, &error)) << error;
-        emulators::ControllerSpec spec;
-        spec.model = "QM-850";
-        ASSERT_TRUE(emulator.AddController(spec, &error)) << error;
-        emulator.Freeze(true);
-        emulator.SetSmsAnswerDelay(50ms);
-
-        m_Relay = std::make_unique<relaytest::Portrelay>(m_Temp.Path(), options.portFolder);
-        ASSERT_TRUE(m_Relay->WaitListening()) << m_Relay->ErrorOutput();
-        m_Viewer = std::make_unique<TClientConnection>("127.0.0.1", m_Relay->Port());
-        ASSERT_TRUE(m_Viewer->ServerConnect());
-        ASSERT_TRUE(m_Viewer->DeviceConnect(kComPort));
-        client = std::make_unique<TClientConnection>("127.0.0.1", m_Relay->Port());
+        m_Line.Start(m_Temp.Path(), kComPort);
+        if (HasFatalFailure()) return;
+        client = std::make_unique<TClientConnection>("127.0.0.1", m_Line.Port());
         ASSERT_TRUE(client->ServerConnect());
         ASSERT_TRUE(client->IsDeviceConnected());
         handler = std::make_unique<CMessageHandler>(client.get());
@@ -80,9 +65,8 @@ protected:
     }
 
     testsupport::TempDir m_Temp;
-    emulators::ControllerEmulator emulator;
-    std::unique_ptr<relaytest::Portrelay> m_Relay;
-    std::unique_ptr<TClientConnection> m_Viewer;
+    EmulatedLine m_Line;
+    emulators::ControllerEmulator& emulator = m_Line.emulator;
     std::unique_ptr<TClientConnection> client;
     std::unique_ptr<CMessageHandler> handler;
     std::unique_ptr<ViewFixture> view;

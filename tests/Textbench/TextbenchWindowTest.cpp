@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "LimitedMemo.h"
+#include "MessageView.h"
 #include "TextbenchFixture.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST_F(TextbenchTest, FrameHoldsTheNamedControls) {
     EXPECT_TRUE(w->QM8502->isChecked());
     for (int i = 0; i < STATUS_PANEL_COUNT; ++i) EXPECT_NE(w->StatusPanel(i), nullptr);
     EXPECT_EQ(w->StatusPanel(2)->width(), 300);
-    EXPECT_EQ(w->m_SenderNumber, "1234");
+    EXPECT_EQ(w->MessageView().SenderNumber(), "1234");
     for (const TDeviceInfo& d : w->m_SlaveDevices) EXPECT_EQ(d.slaveAddress, 255);
 }
 

@@ -34,6 +34,11 @@ private:
 void TextbenchTest::SetUp() {
     m_Dir = std::make_unique<testsupport::TempDir>();
     m_Folder = m_Dir->Path();
+    // The keyword lists lie beside the program, as the build puts them.
+    for (const char* set : {"QM-850", "QM-380", "QM-270"}) {
+        const std::string name = std::string(set) + " keywords.txt";
+        testsupport::WriteFile(m_Folder + "/" + name, testsupport::ReadFile(std::string(TARVIX_BIN_DIR) + "/" + name));
+    }
     m_WindowTitle = "SMS Simulaattori test " + std::to_string(::getpid()) + " " +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
     platform::SetMessageHook([this](const platform::MessageRequest& r) {
