@@ -86,8 +86,9 @@ TEST_F(TextbenchTest, IniFileModeIsOwnerOnlyOnEverySave) {
     MakeWindow();
     EXPECT_EQ(ModeOf(IniPath()), 0600u);
     EXPECT_EQ(platform::IniFile(IniPath()).ReadString("GsmModemSettings", "PinCode", ""), "1234");
-    // The rewrites leave no other file behind.
-    EXPECT_EQ(m_Dir->Names(), std::vector<std::string>{"Textbench.ini"});
+    // The rewrites leave no other file behind (the keyword lists lie beside the program).
+    EXPECT_EQ(m_Dir->Names(), (std::vector<std::string>{"QM-270 keywords.txt", "QM-380 keywords.txt",
+                                                        "QM-850 keywords.txt", "Textbench.ini"}));
 }
 
 TEST_F(TextbenchTest, IniTableCases) {
