@@ -59,9 +59,10 @@ void AcceptThread(int listening) {
 
 // Serves the clients' requests one at a time. The clients wait on one epoll
 // set, so the work of one request does not grow with the number of clients:
-// the ready ones queue up in the order they were seen ready, each at most
-// once, and the first in the queue is served next, so a waiting client waits
-// for at most one request of each other client.
+// a client is reported once when it becomes ready (one-shot) and is watched
+// again after it was served; the ready ones queue up in the order they were
+// seen ready, and the first in the queue is served next, so a waiting client
+// waits for at most one request of each other client.
 class TServer {
 public:
     bool Open();
@@ -78,6 +79,7 @@ private:
     void Queue(int client);
     void ServeNext();
     void ServeClient(int client);
+    bool Watch(int client, int operation);
     void RemoveClient(int client);
     void SetBegun(int client, TClient& state, bool begun);
     void DropStalled();
@@ -107,11 +109,16 @@ void TServer::TakeNewClients() {
     for (const int client : clientset::TakeAdded()) {
         TClient& state = m_Clients[client];
         state.receiver = std::make_unique<TFrameReceiver>(SERVER_MAX_PAYLOAD);
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.fd = client;
-        if (::epoll_ctl(m_Epoll, EPOLL_CTL_ADD, client, &event) != 0) ReportReceiveFailure(client, ERR_SOCKET_READ);
+        if (!Watch(client, EPOLL_CTL_ADD)) ReportReceiveFailure(client, ERR_SOCKET_READ);
     }
+}
+
+// Reported once when readable, then not until watched again.
+bool TServer::Watch(int client, int operation) {
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLONESHOT;
+    event.data.fd = client;
+    return ::epoll_ctl(m_Epoll, operation, client, &event) == 0;
 }
 
 void TServer::Queue(int client) {
@@ -130,6 +137,9 @@ void TServer::ServeNext() {
         if (it == m_Clients.end() || !it->second.queued) continue;
         it->second.queued = false;
         ServeClient(client);
+        // Watched again when still connected: a request already waiting is
+        // reported at once.
+        if (m_Clients.count(client) && !Watch(client, EPOLL_CTL_MOD)) ReportReceiveFailure(client, ERR_SOCKET_READ);
         return;
     }
 }

@@ -3,6 +3,7 @@
 // Portrelay, then by 8 and by 64 clients at once (are they served in turn,
 // and how much of the line driver's own rate do they get?).
 #include <fcntl.h>
+#include <time.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +66,8 @@ Figures Direct() {
         return {};
     }
     uint8_t data[TLX_READ_BUFFER_SIZE];
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
     const auto start = Clock::now();
     for (int i = 0; i < kRequests; ++i) {
         const auto t = Clock::now();
@@ -73,6 +78,9 @@ Figures Direct() {
         samples.push_back(Micros(Clock::now() - t));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    std::printf("line driver alone: CPU %.1f us an exchange\n",
+                ((cpu1.tv_sec - cpu0.tv_sec) * 1e9 + (cpu1.tv_nsec - cpu0.tv_nsec)) / kRequests / 1e3);
     TLX_Close(0, kComPort);
     TLX_module_close();
     return Summarise(samples, seconds);
@@ -136,7 +144,24 @@ Figures ThroughServer(int port) {
 
 // Every client reads its own variable; the emulator's record of requests
 // shows the order in which the server served them. The requests per second.
-double ManyClients(int port, emulators::ControllerEmulator& emulator, int clientCount, double directPerSecond) {
+// CPU seconds a process has used so far (user and system), from /proc.
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stod(field);
+        if (i == 15) system = std::stod(field);
+    }
+    return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double ManyClients(int port, emulators::ControllerEmulator& emulator, int clientCount, double directPerSecond,
+                   pid_t server) {
     const int kClients = clientCount;
     const int kRequestsPerClient = kManyRequests / kClients;
     for (int i = 0; i < kClients; ++i) emulator.SetVariable(0, 20 + i, {uint8_t(i), 0});
@@ -149,6 +174,7 @@ double ManyClients(int port, emulators::ControllerEmulator& emulator, int client
         }
     }
     emulator.ClearRequests();
+    const double serverCpu0 = ProcessCpuSeconds(server);
     std::vector<std::vector<double>> samples(kClients);
     std::vector<std::vector<std::pair<Clock::time_point, Clock::time_point>>> windows(kClients);
     std::atomic<int> failures{0};
@@ -172,6 +198,7 @@ double ManyClients(int port, emulators::ControllerEmulator& emulator, int client
     go = true;
     for (auto& t : threads) t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double serverCpuUs = (ProcessCpuSeconds(server) - serverCpu0) / (kClients * kRequestsPerClient) * 1e6;
 
     std::vector<double> all;
     for (auto& s : samples) all.insert(all.end(), s.begin(), s.end());
@@ -201,9 +228,9 @@ double ManyClients(int port, emulators::ControllerEmulator& emulator, int client
     }
     std::printf("%d clients: %zu requests served, %d failed; worst wait of one request %.1f us;\n"
                 "  most requests of one other client served ahead of one request: %d (%s)\n"
-                "  throughput %.2f of the line driver alone (goal >= 0.9)\n",
+                "  throughput %.2f of the line driver alone (goal >= 0.9); server CPU %.1f us a request\n",
                 kClients, requests.size(), failures.load(), worstClientMax, worstTurns,
-                worstTurns <= 1 ? "served in turn" : "NOT in turn", figures.perSecond / directPerSecond);
+                worstTurns <= 1 ? "served in turn" : "NOT in turn", figures.perSecond / directPerSecond, serverCpuUs);
     for (auto& c : clients) c->DeviceDisconnect();
     return figures.perSecond;
 }
@@ -243,8 +270,8 @@ int main() {
     Print("Relaylink + Portrelay", relayed);
     std::printf("added latency per request: median %.1f us (goal < 500 us)\n", relayed.median - direct.median);
 
-    ManyClients(port, emulator, 8, direct.perSecond);
-    ManyClients(port, emulator, 64, direct.perSecond);
+    ManyClients(port, emulator, 8, direct.perSecond, server);
+    ManyClients(port, emulator, 64, direct.perSecond, server);
 
     if (server > 0) {
         ::kill(server, SIGTERM);
