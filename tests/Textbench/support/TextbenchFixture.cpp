@@ -3,35 +3,14 @@
 #include <QApplication>
 #include <QDialog>
 
-#include <fstream>
-
 #include <unistd.h>
 
 #include "platform/MessageBox.h"
 #include "testsupport/Files.h"
 
-namespace {
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "textbench-test";
-        static char* argv[] = {name, nullptr};
-        m_App = std::make_unique<QApplication>(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
-    void TearDown() override { m_App.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_App;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-}  // namespace
-
 void TextbenchTest::SetUp() {
+    // A closed main window must not end the test program's application.
+    QApplication::setQuitOnLastWindowClosed(false);
     m_Dir = std::make_unique<testsupport::TempDir>();
     m_Folder = m_Dir->Path();
     // The keyword lists lie beside the program, as the build puts them.
