@@ -39,7 +39,6 @@ void TForm_Message::ShowCentred() {
         move(r.center() - QPoint(width() / 2, height() / 2));
     }
     show();
-    raise();
     QApplication::processEvents();
 }
 
