@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -113,6 +114,10 @@ signals:
     void OnCarrierDetect(TCakeCom* sender);
     void OnCarrierLost(TCakeCom* sender);
 
+protected:
+    // The receive thread's request to start the block timer.
+    void customEvent(QEvent* event) override;
+
 private:
     void ReceiveThread();
     void ReceiveBytes();
@@ -145,6 +150,7 @@ private:
     QTimer m_BlockTimer;
     std::atomic<quint16> m_BlockTimeout{100};
     std::atomic<bool> m_TimerStartPosted{false};
+    std::mutex m_PostMutex;
     ModemStatusSource m_ModemStatusSource;
     bool m_Loading = false;
     TComPort m_ComPort = tptNone;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "Cellgate.h"
@@ -80,6 +81,10 @@ public:
     // Cellgate's callback, on the modem's worker thread.
     static int HandleGsmEvent(sGsmPort* handle, int event, void* data, int length);
 
+protected:
+    // The worker's events, handed over on the GUI thread.
+    void customEvent(QEvent* event) override;
+
 private:
     struct GsmEvent {
         int event = 0;
@@ -109,6 +114,8 @@ private:
     uint64_t m_Session = 0;                     // the current open; 0 while closed
     uint64_t m_Sessions = 0;
     std::atomic<uint64_t> m_PostSession{0};     // what the worker's events carry
+    std::mutex m_PostedMutex;
+    std::deque<GsmEvent> m_Posted;              // raised by the worker, not yet handled
     std::deque<Received> m_Inbox;               // from phones, waiting for the controller
     bool m_HandingOver = false;                 // the front of m_Inbox is in the send box
 };

@@ -1,5 +1,8 @@
 #include "CakeCom.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,6 +17,7 @@
 
 namespace {
 
+const QEvent::Type kStartBlockTimer = static_cast<QEvent::Type>(QEvent::registerEventType());
 constexpr auto kPass = std::chrono::milliseconds(10);   // the receive thread's idle poll
 constexpr int kWriteMsPerByte = 10;
 constexpr int kWriteMsBase = 1000;
@@ -39,7 +43,10 @@ TCakeCom::TCakeCom(QObject* owner)
 }
 
 TCakeCom::~TCakeCom() {
-    // No event during destruction.
+    // No event during destruction: the receive thread ends first, then the
+    // handlers go, then the port closes.
+    m_Running = false;
+    if (m_Thread.joinable()) m_Thread.join();
     disconnect(this, &TCakeCom::OnReceiveChar, nullptr, nullptr);
     disconnect(this, &TCakeCom::OnReceiveBlock, nullptr, nullptr);
     disconnect(this, &TCakeCom::OnReceiveBufferFull, nullptr, nullptr);
@@ -279,13 +286,9 @@ void TCakeCom::ReceiveBytes() {
         // The timer belongs to the owner's thread: started there, once for
         // the bytes that came while the start was on its way.
         if (!m_TimerStartPosted.exchange(true)) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_TimerStartPosted = false;
-                    StartBlockTimer();
-                },
-                Qt::QueuedConnection);
+            QEvent* start = new QEvent(kStartBlockTimer);
+            { std::lock_guard<std::mutex> posted(m_PostMutex); }   // the owner's thread takes it after this
+            QCoreApplication::postEvent(this, start);
         }
     }
 }
@@ -302,6 +305,15 @@ void TCakeCom::PollModemStatus() {
         else emit OnCarrierLost(this);
         m_ModemStatus = status;
     }
+}
+
+void TCakeCom::customEvent(QEvent* event) {
+    // Orders this thread after the receive thread made the event (Qt's own
+    // queue does too, but unseen by the thread checker).
+    { std::lock_guard<std::mutex> posted(m_PostMutex); }
+    if (event->type() != kStartBlockTimer) return;
+    m_TimerStartPosted = false;
+    StartBlockTimer();
 }
 
 void TCakeCom::StartBlockTimer() {

@@ -1,6 +1,7 @@
 #include "GsmRelay.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -19,6 +20,7 @@ namespace {
 // The one relay of the program: Cellgate's callback has no argument of the
 // caller's, and the system opens one modem at a time.
 std::mutex g_RelayMutex;
+const QEvent::Type kGsmEventPosted = static_cast<QEvent::Type>(QEvent::registerEventType());
 TGsmRelay* g_Relay = nullptr;
 
 std::string Field(const char* data, size_t size) { return std::string(data, strnlen(data, size)); }
@@ -102,8 +104,32 @@ int TGsmRelay::HandleGsmEvent(sGsmPort* /*handle*/, int event, void* data, int l
         e.number = Field(m->number, sizeof m->number);
         e.text = Field(m->text, sizeof m->text);
     }
-    QMetaObject::invokeMethod(relay, [relay, e] { relay->WMGsmEvent(e); }, Qt::QueuedConnection);
+    // Only the wake-up crosses through Qt's queue; the event itself waits in
+    // the relay's own, in the order the worker raised them.
+    QEvent* wake = new QEvent(kGsmEventPosted);
+    {
+        std::lock_guard<std::mutex> posted(relay->m_PostedMutex);
+        relay->m_Posted.push_back(std::move(e));
+    }
+    QCoreApplication::postEvent(relay, wake);
     return 0;
+}
+
+void TGsmRelay::customEvent(QEvent* event) {
+    // Orders this thread after the worker made the event (Qt's own queue
+    // does too, but unseen by the thread checker).
+    { std::lock_guard<std::mutex> posted(m_PostedMutex); }
+    if (event->type() != kGsmEventPosted) return;
+    for (;;) {
+        GsmEvent e;
+        {
+            std::lock_guard<std::mutex> lock(m_PostedMutex);
+            if (m_Posted.empty()) return;
+            e = std::move(m_Posted.front());
+            m_Posted.pop_front();
+        }
+        WMGsmEvent(e);
+    }
 }
 
 void TGsmRelay::WMGsmEvent(const GsmEvent& e) {

@@ -86,9 +86,10 @@ protected:
 
     testsupport::TempDir folder;
     emulators::LineEndpoint line;
-    TCakeCom com;
+    // Before the component: its receive thread writes them until it ends.
     Seen seen;
     std::atomic<uint32_t> modemStatus{0};
+    TCakeCom com;
 };
 
 }  // namespace
