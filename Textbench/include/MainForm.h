@@ -60,6 +60,7 @@ constexpr int STATUS_PANEL_COUNT = 5;
 constexpr int SKRIPT_TIMER_INTERVAL_MS = 5000;
 constexpr int INVOKE_SEND_TIMER_INTERVAL_MS = 10;
 class CMessageHandler;
+class TGsmRelay;
 class TKeywords;
 class TMessageView;
 class TScripts;
@@ -102,6 +103,8 @@ public:
     TMessageView& MessageView() const { return *m_MessageView; }
     TKeywords& Keywords() const { return *m_Keywords; }
     TScripts& Scripts() const { return *m_Scripts; }
+    // The GSM modem: its button, its events, the relay to the controller and back.
+    TGsmRelay& GsmRelay() const { return *m_GsmRelay; }
 
     // Status bar panel i (0 to 4).
     QLabel* StatusPanel(int i) const { return m_StatusPanels[i]; }
@@ -168,7 +171,7 @@ private:
     void BuildLayout();
     void BuildMenus();
     void BuildStatusBar();
-    // The sending, keyword and script parts on the window's controls.
+    // The sending, keyword, script and relay parts on the window's controls.
     void BuildParts();
     void ListenForClose();
     // The keyword-set items in [Settings] Keywords order.
@@ -178,11 +181,7 @@ private:
     void Shutdown();
 
 public:
-    // State shared with the exchange, the views, the scripts and the relay.
-    bool m_ModemReady = false;
-    bool m_ModemOpen = false;
-    int m_LastGsmEvent = 0;
-    sGsmPort* m_GsmHandle = nullptr;
+    // State shared with the exchange, the views and the scripts.
     TDeviceInfo m_SlaveDevices[READER_DEVICE_COUNT];
     // Created by FormCreate once the server is reached.
     std::unique_ptr<CMessageHandler> m_MessageHandler;
@@ -203,4 +202,5 @@ private:
     std::unique_ptr<TMessageView> m_MessageView;
     std::unique_ptr<TKeywords> m_Keywords;
     std::unique_ptr<TScripts> m_Scripts;
+    std::unique_ptr<TGsmRelay> m_GsmRelay;
 };

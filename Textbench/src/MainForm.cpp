@@ -16,6 +16,7 @@
 #include "About.h"
 #include "ClientConnection.h"
 #include "CommandLine.h"
+#include "GsmRelay.h"
 #include "Keywords.h"
 #include "MessageHandler.h"
 #include "MessageReader.h"
@@ -51,7 +52,6 @@ TMainForm::TMainForm(TTextbenchOptions options, QWidget* parent)
     BuildLayout();
     BuildParts();
     LoadSettings();
-    m_GsmHandle = nullptr;
     // The command line overrides what the INI file gave.
     ParseCommandLine(m_Options.args, m_Settings);
     for (TDeviceInfo& d : m_SlaveDevices) d = TDeviceInfo{};
@@ -139,6 +139,8 @@ void TMainForm::Shutdown() {
     m_ShutDown = true;
     SaveSettings();
     if (m_Connected) DisconnectBtnClick();
+    // An open modem is stopped, so that its queue file is saved.
+    m_GsmRelay->Shutdown();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

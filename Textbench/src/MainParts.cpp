@@ -1,5 +1,5 @@
-// The main window's parts that send and show messages, pick keywords and
-// run scripts, on the window's controls.
+// The main window's parts that send and show messages, pick keywords, run
+// scripts and relay through the GSM modem, on the window's controls.
 #include "MainForm.h"
 
 #include <QAction>
@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "GsmRelay.h"
+#include "GsmStatusTexts.h"
 #include "Keywords.h"
 #include "LimitedMemo.h"
 #include "MessageHandler.h"
@@ -31,6 +33,10 @@ void TMainForm::BuildParts() {
     };
     view.writeLog = [this](const std::string& text, bool sent) { WriteMessageLog(text, sent); };
     view.setStatus = status;
+    // A relayed message the controller did not take, and every answer shown:
+    // the relay sends them on to the phones.
+    view.sendFailed = [this](const std::string& senderNumber) { m_GsmRelay->NotifySendFailed(senderNumber); };
+    view.answerShown = [this](const TDeviceSms& answer) { m_GsmRelay->ForwardAnswer(answer.Number, answer.Text); };
     m_MessageView = std::make_unique<TMessageView>(
         TMessageViewControls{TxMessageMemo, MessageMemoTV, MessageMemo, Tekstiikkunassa1}, view);
     connect(SendButton, &QPushButton::clicked, this, [this] { m_MessageView->SendButtonClick(); });
@@ -66,4 +72,21 @@ void TMainForm::BuildParts() {
         m_MessageView->AwaitingReply());
     connect(SkriptCommandsButton, &QPushButton::clicked, this, [this] { m_Scripts->SkriptCommandsButtonClick(); });
     connect(LopetaSkriptiButton, &QPushButton::clicked, this, [this] { m_Scripts->LopetaSkriptiButtonClick(); });
+
+    TGsmRelayHooks relay;
+    relay.settings = [this] {
+        const sGsmModemSettings& g = m_Settings.gsmModem;
+        return TGsmRelaySettings{g.modemType, g.comPort, g.pinCode, g.scaNumber};
+    };
+    relay.statusText = ModemStatusText;
+    relay.setStatus = status;
+    relay.send = [this](const std::string& senderNumber) {
+        m_MessageView->SetSenderNumber(senderNumber);
+        m_MessageView->SendButtonClick(true);
+    };
+    m_GsmRelay = std::make_unique<TGsmRelay>(TGsmRelayControls{ToolButtonModemOn, ModemStateButton, ImageModemOk,
+                                                               ImageModemWarning, TxMessageMemo,
+                                                               InvokeSendButtonClickTimer},
+                                             relay);
+    connect(ToolButtonModemOn, &QToolButton::clicked, this, [this] { m_GsmRelay->ToolButtonModemOnClick(); });
 }

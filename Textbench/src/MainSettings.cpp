@@ -2,6 +2,8 @@
 // and the message log it switches.
 #include "MainForm.h"
 
+#include "GsmRelay.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QToolButton>
@@ -54,7 +56,7 @@ void TMainForm::SaveSettings() {
 void TMainForm::Asetukset1Click() {
     TSettingsDlg dialog(this, m_Options.currentFolder);
     dialog.SetSettings(m_Settings);
-    if (m_GsmHandle) dialog.LockGsmSettings();
+    if (m_GsmRelay->Handle()) dialog.LockGsmSettings();
     const int result = m_Options.runSettingsDialog ? m_Options.runSettingsDialog(dialog) : dialog.exec();
     if (result != QDialog::Accepted) return;
     dialog.GetSettings(&m_Settings);

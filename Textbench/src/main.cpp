@@ -1,6 +1,7 @@
 // Textbench, the SMS simulator.
 #include <exception>
 
+#include "CakeCom.h"
 #include "MainForm.h"
 #include "platform/GuiApplication.h"
 #include "platform/MessageBox.h"
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     // The title of the application window, by which the viewer finds it.
     QApplication::setApplicationName(QString::fromUtf8("SMS Simulaattori"));
     platform::InstallQtMessageHook();
+    // The program's components, as the program carries them.
+    CakeCom::Register();
     try {
         TMainForm window(TTextbenchOptions::FromProcess(argc, argv));
         if (!window.FormCreate()) return 0;

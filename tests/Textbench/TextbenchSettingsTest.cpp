@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "GsmRelay.h"
 #include "TextbenchFixture.h"
 #include "platform/ComPorts.h"
 #include "platform/IniFile.h"
@@ -220,9 +221,11 @@ TEST_F(TextbenchTest, OperatorsAndServiceCentreNumbers) {
 
 TEST_F(TextbenchTest, OpenModemLocksTheGsmSettings) {
     auto w = MakeWindow();
-    // Only whether the handle is set matters to the dialog.
-    alignas(8) static char fakePort[8];
-    w->m_GsmHandle = reinterpret_cast<sGsmPort*>(fakePort);
+    // Open on a port that is not there: the modem is open all the same.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_Folder);   // its queue file goes there
+    w->GsmRelay().ToolButtonModemOnClick();
+    ASSERT_NE(w->GsmRelay().Handle(), nullptr);
     m_Dialog = [](TSettingsDlg& d) {
         EXPECT_FALSE(d.ComboBoxGsmModemCom->isEnabled());
         EXPECT_FALSE(d.ComboBoxGsmModemType->isEnabled());
@@ -234,7 +237,8 @@ TEST_F(TextbenchTest, OpenModemLocksTheGsmSettings) {
     };
     w->Asetukset1->trigger();
     EXPECT_EQ(m_DialogShown, 1);
-    w->m_GsmHandle = nullptr;
+    w->GsmRelay().ToolButtonModemOnClick();
+    std::filesystem::current_path(previous);
 }
 
 // A private port folder with the given COM links, as the platform's port list sees them.
