@@ -9,6 +9,7 @@
 
 #include "ChartTime.h"
 #include "ViewRig.h"
+#include "ViewerFixture.h"
 #include "platform/DateTime.h"
 
 namespace {
@@ -287,6 +288,51 @@ TEST_F(ChartViewTest, PanelTogglesKeepMenuButtonAndPanelTogether) {
     m_View->NaytaYleisAsetuksetIkkunaMainMenuClick();
     EXPECT_TRUE(m_BottomPanel->isHidden());
     EXPECT_FALSE(m_View->BottomPanelShown());
+}
+
+using ChartViewWindow = ViewerTest;
+
+void SendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), QPointF(to->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+}
+
+TEST_F(ChartViewWindow, TheWindowOffersAndWiresTheControls) {
+    auto w = MakeWindow();
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ToolBarShows(w->ToolBar1, w->SpeedButtonCursor));
+    for (QPushButton* b : {w->ScrollUpBitBtn, w->ScrollDownBitBtn, w->ScrollLeftBitBtn, w->ScrollRightBitBtn,
+                           w->LoosenXAaxisButton, w->GrowXAxisButton, w->FullZoomToWndBitBtn})
+        EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    EXPECT_EQ(w->ScrollLeftBitBtn->toolTip(), QString::fromUtf8("Siirry kuvassa vasemmalle."));
+
+    w->SpeedButtonCursor->click();
+    EXPECT_TRUE(w->ValueCursor().CursorVisible());
+    EXPECT_EQ(w->PageControl1->currentIndex(), 2);
+
+    QCustomPlot* chart = w->Chart;
+    chart->xAxis->setRange(0, 36000);
+    chart->replot();
+    QWheelEvent wheel(QPointF(200, 100), QPointF(chart->mapToGlobal(QPoint(200, 100))), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &wheel);
+    EXPECT_EQ(chart->xAxis->range(), QCPRange(0, 36000));
+
+    // A rectangle under an hour: the window's field shows 1.
+    const QPoint from(chart->width() / 3, chart->height() / 4), to = from + QPoint(20, chart->height() / 4);
+    SendMouse(chart, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(chart, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    SendMouse(chart, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(WaitUntil([&] { return !w->ChartView().ZoomAnimating(); }));
+    EXPECT_LT(chart->xAxis->range().size(), 3600);
+    EXPECT_EQ(w->CSpinEdit_TimeWindow->value(), 1);
+
+    // A held step button runs the window's slide timer.
+    SendMouse(w->ScrollRightBitBtn, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(w->SlideTimer->isActive());
+    SendMouse(w->ScrollRightBitBtn, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(w->SlideTimer->isActive());
 }
 
 }  // namespace
