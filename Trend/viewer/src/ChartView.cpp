@@ -29,7 +29,7 @@ constexpr double kFullViewAbove = 5.0;     // value units over the highest sampl
 
 // A limit as the integer fields show it: truncated toward zero, within int.
 int Truncated(double v) {
-    if (!(v == v)) return 0;
+    if (std::isnan(v)) return 0;
     return static_cast<int>(std::clamp(std::trunc(v), double(INT_MIN), double(INT_MAX)));
 }
 
