@@ -147,6 +147,30 @@ TEST_F(Exchange, BusySlotFailsTheSendAfterThreeReadsAndPollWaitsMeanwhile) {
     EXPECT_EQ(emulator.IncomingSmsCount(0), 0u);
 }
 
+TEST_F(Exchange, SlotFreeAtTheSecondReadTakesTheMessage) {
+    ASSERT_TRUE(emulator.SetSmsSlotBusy(0, true));
+    emulator.ClearRequests();
+    std::thread freeing([&] {
+        emulator.WaitForRequests(1, 2s);
+        emulator.SetSmsSlotBusy(0, false);
+    });
+    TDeviceSms r;
+    MakeDeviceSms("1234", "QM01 MITTAUKSET", r);
+    EXPECT_TRUE(handler->Send(&r, 0));
+    freeing.join();
+    EXPECT_EQ(Reads(SNVT_SMS_IN_STATUS), 2u);
+    EXPECT_EQ(emulator.LastIncomingSms(0)->text, "QM01 MITTAUKSET");
+}
+
+TEST_F(Exchange, FollowingEndsAfter30PassesWithoutAnAnswer) {
+    StartWindow();
+    emulator.ClearRequests();
+    reader->m_FollowDevice = 0;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return reader->m_FollowDevice == -1; }, 20000));
+    // Every pass asked for a pending answer, which the server learns from variable 45.
+    EXPECT_GE(Reads(45), 29u);
+}
+
 TEST_F(Exchange, FourFailedAnswerReadsReportNoAnswer) {
     testsupport::MessageRecorder boxes;
     ASSERT_TRUE(emulator.RemoveVariable(0, SNVT_SMS_OUT));
