@@ -10,9 +10,31 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "About.h"
 #include "LimitedMemo.h"
 #include "MessageView.h"
 #include "TextbenchFixture.h"
+
+// Records the addresses the desktop would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlRecorder(std::initializer_list<const char*> schemes) : m_Schemes(schemes) {
+        for (const char* s : m_Schemes) QDesktopServices::setUrlHandler(s, this, "Open");
+    }
+    ~UrlRecorder() override {
+        for (const char* s : m_Schemes) QDesktopServices::unsetUrlHandler(s);
+    }
+    std::vector<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url); }
+
+private:
+    std::vector<const char*> m_Schemes;
+};
 
 namespace {
 
@@ -55,4 +77,30 @@ TEST_F(TextbenchTest, NoPortEndsAfterTheMessage) {
     EXPECT_FALSE(w->Connected());
 }
 
+
+TEST_F(TextbenchTest, HelpPageAndAboutBox) {
+    UrlRecorder opened({"file", "https", "http"});
+    auto w = MakeWindow();
+    // No page beside the program: said so, nothing opened.
+    w->Ohje2->trigger();
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0].rfind("Ohjetta ei voitu avata: ", 0), 0u);
+    EXPECT_TRUE(opened.urls.empty());
+    m_Dir->WriteFile("HELP.html", "<html></html>");
+    w->Ohje2->trigger();
+    ASSERT_EQ(opened.urls.size(), 1u);
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(m_Folder + "/HELP.html")));
+
+    TAboutBox about(w.get());
+    EXPECT_EQ(about.windowTitle().toStdString(), "Tietoja ohjelmasta");
+    EXPECT_EQ(about.VerLabel->text().toStdString(), "1.1");
+    EXPECT_EQ(about.size(), QSize(385, 422));
+    about.Label1Click();
+    ASSERT_EQ(opened.urls.size(), 2u);
+    EXPECT_EQ(opened.urls[1], QUrl(TAboutBox::MakerUrl()));
+}
+
 }  // namespace
+
+#include "TextbenchWindowTest.moc"
+
