@@ -80,7 +80,10 @@ void TMainForm::ListenForClose() {
     if (!m_CloseEndpoint->Listen(m_Options.windowClass, m_Options.windowTitle,
                                  [self] {
                                      platform::RunOnGuiThread([self] {
-                                         if (self) self->close();
+                                         if (!self) return;
+                                         // A dialog of the start-up is closed with the window.
+                                         if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+                                         self->close();
                                      });
                                  },
                                  &error))
@@ -89,6 +92,8 @@ void TMainForm::ListenForClose() {
 
 bool TMainForm::FormCreate() {
     if (m_Settings.startInquiry) Asetukset1Click();
+    // Closed while the dialog was open (the viewer ended): the program ends.
+    if (m_ShutDown) return false;
     m_Client = new TClientConnection(m_Settings.serverHost, m_Settings.serverPort);
     if (!m_Client->ServerConnect()) {
         platform::ShowMessage("Yhteysserveriin ei saatu yhteyttä, sovellus lopetetaan");
@@ -96,6 +101,11 @@ bool TMainForm::FormCreate() {
     }
     m_MessageHandler = std::make_unique<CMessageHandler>(m_Client);
     ConnectBtnClick();
+    if (m_ShutDown) {
+        // Closed while the start-up's message was shown: the exchange stops again.
+        DisconnectBtnClick();
+        return false;
+    }
     if (m_Settings.autoStart) {
         // Opens the GSM modem on the port of the settings.
         ToolButtonModemOn->setChecked(false);

@@ -2,6 +2,7 @@
 // with the controller emulator behind it on a COM link and the line opened by
 // a client of its own, as the viewer opens it.
 #include <QAction>
+#include <QDialog>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -168,6 +169,23 @@ TEST_F(TextbenchServerTest, CloseRequestSavesClosesTheLogAndEnds) {
     EXPECT_EQ(platform::IniFile(IniPath()).ReadString("Settings", "View", ""), "Tree");
     w.reset();
     EXPECT_FALSE(platform::FindWindowEndpoint("TApplication", m_WindowTitle));
+}
+
+TEST_F(TextbenchServerTest, CloseRequestDuringTheStartDialogEndsTheProgram) {
+    StartServer(true);
+    bool answered = false;
+    m_Dialog = [&](TSettingsDlg&) {
+        std::thread viewer([&] { answered = platform::RequestWindowClose("TApplication", m_WindowTitle, 10000); });
+        WaitUntil([&] { return answered; }, 10000);
+        viewer.join();
+        return int(QDialog::Rejected);
+    };
+    auto w = MakeWindow({PortArg()});
+    EXPECT_FALSE(w->FormCreate());
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(w->Connected());
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_TRUE(platform::FileExists(IniPath()));
 }
 
 }  // namespace
