@@ -4,7 +4,7 @@
 # start the real programs and load the real plug-ins.
 function(tarvix_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
+  add_executable(${T_NAME} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/src/QtRaceSuppressions.cpp)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} TarvixTestSupport GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${TARVIX_TEST_BIN_DIR}
