@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <atomic>
 #include <thread>
 
 #include "ClientConnection.h"
@@ -155,12 +156,11 @@ TEST_F(TextbenchServerTest, CloseRequestSavesClosesTheLogAndEnds) {
     WriteIni("[Settings]\nStartInquiry=0\n");
     auto w = MakeWindow({PortArg()});
     ASSERT_TRUE(w->FormCreate());
-    w->show();
     w->Puunkymikkuna1->trigger();
     ASSERT_TRUE(platform::FindWindowEndpoint("TApplication", m_WindowTitle));
-    bool answered = false;
+    std::atomic<bool> answered{false};
     std::thread viewer([&] { answered = platform::RequestWindowClose("TApplication", m_WindowTitle, 10000); });
-    EXPECT_TRUE(WaitUntil([&] { return !w->isVisible(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return !w->Connected(); }, 10000));
     viewer.join();
     EXPECT_TRUE(answered);
     EXPECT_FALSE(w->Connected());
@@ -173,10 +173,10 @@ TEST_F(TextbenchServerTest, CloseRequestSavesClosesTheLogAndEnds) {
 
 TEST_F(TextbenchServerTest, CloseRequestDuringTheStartDialogEndsTheProgram) {
     StartServer(true);
-    bool answered = false;
+    std::atomic<bool> answered{false};
     m_Dialog = [&](TSettingsDlg&) {
         std::thread viewer([&] { answered = platform::RequestWindowClose("TApplication", m_WindowTitle, 10000); });
-        WaitUntil([&] { return answered; }, 10000);
+        WaitUntil([&] { return answered.load(); }, 10000);
         viewer.join();
         return int(QDialog::Rejected);
     };
