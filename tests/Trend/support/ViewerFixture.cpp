@@ -14,25 +14,6 @@
 #include "Probe.h"
 #include "platform/MessageBox.h"
 
-namespace {
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "trend-test";
-        static char* argv[] = {name, nullptr};
-        m_App = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_App.reset(); }
-private:
-    std::unique_ptr<QApplication> m_App;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-}  // namespace
-
 bool ToolBarShows(QToolBar* bar, QWidget* widget) {
     for (QAction* a : bar->actions())
         if (bar->widgetForAction(a) == widget) return a->isVisible();

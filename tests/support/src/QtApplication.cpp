@@ -1,5 +1,5 @@
-// One QApplication for the whole test program, and message boxes answered
-// by a recorder instead of being shown.
+// One QApplication for the whole test program, made before its first test
+// and destroyed after its last; linked into the programs that test widgets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +12,7 @@ class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "textbench-test";
+        static char name[] = "tarvix-test";
         static char* argv[] = {name, nullptr};
         m_App = std::make_unique<QApplication>(argc, argv);
     }
