@@ -21,6 +21,4 @@ public:
 public slots:
     void Label1Click();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -1,10 +1,8 @@
 #include "About.h"
 
 #include <QDesktopServices>
-#include <QEvent>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -89,21 +87,12 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     Label1 = Named(new QLabel(MakerUrl(), this), "Label1");
     Label1->setStyleSheet("color: navy; text-decoration: underline;");
     Label1->setCursor(Qt::PointingHandCursor);
-    Label1->installEventFilter(this);
+    platform::OnLeftClick(Label1, [this] { Label1Click(); });
     layout->addWidget(Label1, 0, Qt::AlignHCenter);
     OKButton = Named(new QPushButton(U("OK"), this), "OKButton");
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
-}
-
-bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        Label1Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TAboutBox::Label1Click() { QDesktopServices::openUrl(QUrl(MakerUrl())); }

@@ -4,7 +4,6 @@
 #include "CakeCom.h"
 #include "MainForm.h"
 #include "platform/GuiApplication.h"
-#include "platform/MessageBox.h"
 #include "platform/QtMessageHook.h"
 
 int main(int argc, char** argv) {
@@ -22,10 +21,7 @@ int main(int argc, char** argv) {
         app.exec();
     } catch (const std::exception& e) {
         // An exception that reaches the entry is shown and ends the program.
-        platform::MessageRequest r;
-        r.text = e.what();
-        r.icon = platform::MsgIcon::Error;
-        platform::ShowMessageBox(r);
+        platform::GuiApplication::ShowException(e.what());
     }
     return 0;
 }

@@ -7,27 +7,23 @@
 #include "platform/MessageBox.h"
 
 namespace platform {
-namespace {
+GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-void ShowEscaped(const std::string& text) {
-    OutputDebugString("Exception in an event handler: " + text);
+void GuiApplication::ShowException(const std::string& text) {
+    OutputDebugString("Exception: " + text);
     MessageRequest r;
     r.text = text;
     r.icon = MsgIcon::Error;
     ShowMessageBox(r);
 }
 
-}  // namespace
-
-GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
 bool GuiApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ShowEscaped(e.what());
+        ShowException(e.what());
     } catch (...) {
-        ShowEscaped("Odottamaton virhe!");
+        ShowException("Odottamaton virhe!");
     }
     return false;
 }

@@ -73,9 +73,14 @@ TEST_F(AboutBox, FitsItsTextsAtLargerFonts) {
         about.setFont(larger);
         about.show();
         ASSERT_TRUE(WaitUntil([&] { return about.isVisible(); }));
-        if (scale == 1.0) EXPECT_EQ(about.size(), QSize(281, 234));
-        for (QLabel* l : about.findChildren<QLabel*>())
-            if (!l->wordWrap()) EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+        if (scale == 1.0) {
+            EXPECT_EQ(about.size(), QSize(281, 234));
+        }
+        for (QLabel* l : about.findChildren<QLabel*>()) {
+            if (!l->wordWrap()) {
+                EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+            }
+        }
         const QRect ok(about.OkButton->mapTo(&about, QPoint(0, 0)), about.OkButton->size());
         EXPECT_TRUE(about.rect().contains(ok));
         EXPECT_GE(about.OkButton->width(), about.OkButton->sizeHint().width());

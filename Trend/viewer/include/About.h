@@ -19,7 +19,4 @@ public:
 
 public slots:
     void Label5Click();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };

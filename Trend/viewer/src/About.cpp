@@ -3,15 +3,15 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "platform/FormHelpers.h"
 
 // Both are settings of the build (CMake cache variables).
 #ifndef TARVIX_MAKER_URL
@@ -54,7 +54,7 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
     Label5->setObjectName("Label5");
     Label5->setStyleSheet("color: navy; text-decoration: underline;");
     Label5->setCursor(Qt::PointingHandCursor);
-    Label5->installEventFilter(this);
+    platform::OnLeftClick(Label5, [this] { Label5Click(); });
 
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(versionCaption);
@@ -85,15 +85,6 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
     // The box grows with its font and language; it starts at its designed size.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     resize(281, 234);
-}
-
-bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Label5 && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        Label5Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TAboutForm::Label5Click() {

@@ -3,7 +3,6 @@
 
 #include "Main.h"
 #include "platform/GuiApplication.h"
-#include "platform/MessageBox.h"
 #include "platform/QtMessageHook.h"
 
 int main(int argc, char** argv) {
@@ -23,10 +22,8 @@ int main(int argc, char** argv) {
         }
         app.exec();
     } catch (const std::exception& e) {
-        platform::MessageRequest r;
-        r.text = e.what();
-        r.icon = platform::MsgIcon::Error;
-        platform::ShowMessageBox(r);
+        // An exception that reaches the entry is shown and ends the program.
+        platform::GuiApplication::ShowException(e.what());
     }
     return 0;
 }

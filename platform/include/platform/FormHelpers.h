@@ -4,7 +4,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <string>
+
+class QWidget;
 
 namespace platform {
 
@@ -22,5 +25,9 @@ W* Named(W* object, const char* name) {
 // The integer tag of a control (a dynamic property; 0 when unset or without a control).
 int Tag(const QObject* control);
 void SetTag(QObject* control, int tag);
+
+// Runs handler when the widget (a label shown as a link) is clicked with the
+// left button; the click goes no further.
+void OnLeftClick(QWidget* widget, std::function<void()> handler);
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 // message loop does; without this Qt would end the program, unsaved.
 #include <QApplication>
 
+#include <string>
+
 namespace platform {
 
 class GuiApplication : public QApplication {
@@ -13,6 +15,9 @@ public:
     GuiApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Shows an exception's text as an error message (also for one that reaches a program's entry).
+    static void ShowException(const std::string& text);
 };
 
 }  // namespace platform
