@@ -12,13 +12,7 @@
 
 #include "platform/FormHelpers.h"
 
-// Both are settings of the build (CMake cache variables shared with the viewer).
-#ifndef TARVIX_MAKER_URL
-#define TARVIX_MAKER_URL "https://tarvix.example.com"
-#endif
-#ifndef TARVIX_MAKER_NOTICE
-#define TARVIX_MAKER_NOTICE "Tarvix"
-#endif
+// TARVIX_MAKER_URL and TARVIX_MAKER_NOTICE come from the build (CMake cache variables).
 
 using platform::Named;
 using platform::U;

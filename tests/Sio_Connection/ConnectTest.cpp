@@ -119,7 +119,9 @@ TEST_F(SioTest, DialogFitsItsTextsAtLargerFonts) {
         QApplication::setFont(normal);
         ASSERT_TRUE(answer.Seen().shown);
         EXPECT_TRUE(answer.Seen().allFits) << "font scale " << scale;
-        if (scale == 1.0) EXPECT_EQ(answer.Seen().size, QSize(285, 98));
+        if (scale == 1.0) {
+            EXPECT_EQ(answer.Seen().size, QSize(285, 98));
+        }
     }
 }
 

@@ -13,13 +13,7 @@
 
 #include "platform/FormHelpers.h"
 
-// Both are settings of the build (CMake cache variables).
-#ifndef TARVIX_MAKER_URL
-#define TARVIX_MAKER_URL "https://tarvix.example.com"
-#endif
-#ifndef TARVIX_MAKER_NOTICE
-#define TARVIX_MAKER_NOTICE "Tarvix"
-#endif
+// TARVIX_MAKER_URL and TARVIX_MAKER_NOTICE come from the build (CMake cache variables).
 
 QString TAboutForm::MakerUrl() { return QString::fromUtf8(TARVIX_MAKER_URL); }
 QString TAboutForm::MakerNotice() { return QString::fromUtf8(TARVIX_MAKER_NOTICE); }
