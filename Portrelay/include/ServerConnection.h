@@ -1,6 +1,7 @@
 #pragma once
 // The connection server: owns the controller line and serves the requests of
-// up to 64 TCP clients one at a time from one serving thread.
+// up to 64 TCP clients one at a time: a serving thread handles the sockets,
+// the line's own thread carries the requests out.
 #include <chrono>
 
 constexpr int MAX_CLIENTS = 64;

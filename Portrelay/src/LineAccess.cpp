@@ -14,6 +14,8 @@ constexpr std::uint8_t kLine = 0;
 int g_DeviceOpenCount = 0;
 int g_ComPort = 0;
 std::array<bool, PENDING_DEVICE_COUNT> g_MessagePending{};
+void (*g_FrameSentHook)(void*) = nullptr;
+void* g_FrameSentContext = nullptr;
 
 bool ValidDevice(int device) { return device >= 0 && device < PENDING_DEVICE_COUNT; }
 
@@ -32,6 +34,7 @@ bool Exchange(std::uint8_t frameCommand, int deviceAddr, const std::uint8_t* out
     if (TLX_Write(kLine, g_ComPort, static_cast<std::uint16_t>(deviceAddr), frameCommand, out,
                   static_cast<std::uint16_t>(outLength)) != TLX_OK)
         return false;
+    if (g_FrameSentHook) g_FrameSentHook(g_FrameSentContext);
     std::uint16_t replyAddr = 0;
     std::uint8_t command = 0;
     std::uint8_t ok = 0;
@@ -88,6 +91,11 @@ bool WriteSNVT(int deviceAddr, const std::uint8_t* data, int length) {
     // The reply of a write may carry any frame's worth of data: room for all.
     std::uint8_t reply[TLX_READ_BUFFER_SIZE];
     return Exchange(FRAME_SNVT_WRITE, deviceAddr, data, length, reply, nullptr);
+}
+
+void SetFrameSentHook(void (*hook)(void* context), void* context) {
+    g_FrameSentHook = hook;
+    g_FrameSentContext = context;
 }
 
 bool IsPending(int device) { return ValidDevice(device) && g_MessagePending[device]; }

@@ -1,7 +1,7 @@
 #pragma once
 // The controller line as the serving thread sees it: its users, its COM
 // port, the per-device pending flags and the frame exchanges through the
-// line driver. Touched by the serving thread only.
+// line driver. Touched by the line's own thread only.
 #include <cstdint>
 
 namespace line {
@@ -20,6 +20,10 @@ bool DeviceClose();
 bool ReadSNVT(int deviceAddr, std::uint8_t* data, int* length);
 // Writes length bytes (at most FRAME_MAX_DATA) to variable deviceAddr.
 bool WriteSNVT(int deviceAddr, const std::uint8_t* data, int length);
+
+// Called after every request frame has left, while its reply is awaited:
+// work that would otherwise hold up the line can be done then. None by default.
+void SetFrameSentHook(void (*hook)(void* context), void* context);
 
 // Pending flag of a device 0..31; false for any other address.
 bool IsPending(int device);

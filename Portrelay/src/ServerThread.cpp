@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <deque>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -18,6 +18,7 @@
 #include "Dispatch.h"
 #include "FrameReceiver.h"
 #include "LineAccess.h"
+#include "LineThread.h"
 #include "ServerConnection.h"
 #include "Sockets.h"
 
@@ -57,12 +58,14 @@ void AcceptThread(int listening) {
     }
 }
 
-// Serves the clients' requests one at a time. The clients wait on one epoll
-// set, so the work of one request does not grow with the number of clients:
-// a client is reported once when it becomes ready (one-shot) and is watched
-// again after it was served; the ready ones queue up in the order they were
-// seen ready, and the first in the queue is served next, so a waiting client
-// waits for at most one request of each other client.
+// Reads the clients' requests and sends their replies; the line thread
+// carries the requests out one at a time. The clients wait on one epoll set,
+// so the work of one request does not grow with the number of clients. A
+// client is reported once when it becomes readable (one-shot); once its
+// request is whole it goes to the line's queue, and the client is watched
+// again only after its reply has left. So every client has at most one
+// request queued, and a waiting client waits for at most one request of each
+// other client.
 class TServer {
 public:
     bool Open();
@@ -70,15 +73,15 @@ public:
 
 private:
     struct TClient {
+        std::uint64_t serial = 0;   // tells this connection from a later one on the same socket number
         std::unique_ptr<TFrameReceiver> receiver;
-        bool queued = false;   // in m_Ready
+        std::unique_ptr<TLineRequest> request;   // null while the request is on the line
         bool begun = false;    // in m_Begun: part of a message has arrived
     };
 
     void TakeNewClients();
-    void Queue(int client);
-    void ServeNext();
     void ServeClient(int client);
+    void SendReplies();
     bool Watch(int client, int operation);
     void RemoveClient(int client);
     void SetBegun(int client, TClient& state, bool begun);
@@ -90,25 +93,32 @@ private:
     void Reply(int client, char* buffer, int length);
 
     int m_Epoll = -1;
+    TLineThread m_Line;
+    std::uint64_t m_NextSerial = 1;
     std::unordered_map<int, TClient> m_Clients;
-    std::deque<int> m_Ready;
     std::vector<int> m_Begun;
 };
 
 bool TServer::Open() {
     m_Epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    if (m_Epoll == -1) return false;
-    epoll_event wake{};
-    wake.events = EPOLLIN;
-    wake.data.fd = clientset::WakeDescriptor();
-    return ::epoll_ctl(m_Epoll, EPOLL_CTL_ADD, wake.data.fd, &wake) == 0;
+    if (m_Epoll == -1 || !m_Line.Open()) return false;
+    for (const int fd : {clientset::WakeDescriptor(), m_Line.DoneDescriptor()}) {
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.fd = fd;
+        if (::epoll_ctl(m_Epoll, EPOLL_CTL_ADD, fd, &wake) != 0) return false;
+    }
+    // Last: once the line thread runs, nothing here fails any more.
+    return m_Line.Start();
 }
 
 void TServer::TakeNewClients() {
     clientset::DrainWake();
     for (const int client : clientset::TakeAdded()) {
         TClient& state = m_Clients[client];
+        state.serial = m_NextSerial++;
         state.receiver = std::make_unique<TFrameReceiver>(SERVER_MAX_PAYLOAD);
+        state.request = std::make_unique<TLineRequest>();
         if (!Watch(client, EPOLL_CTL_ADD)) ReportReceiveFailure(client, ERR_SOCKET_READ);
     }
 }
@@ -119,29 +129,6 @@ bool TServer::Watch(int client, int operation) {
     event.events = EPOLLIN | EPOLLONESHOT;
     event.data.fd = client;
     return ::epoll_ctl(m_Epoll, operation, client, &event) == 0;
-}
-
-void TServer::Queue(int client) {
-    const auto it = m_Clients.find(client);
-    if (it == m_Clients.end() || it->second.queued) return;
-    it->second.queued = true;
-    m_Ready.push_back(client);
-}
-
-void TServer::ServeNext() {
-    while (!m_Ready.empty()) {
-        const int client = m_Ready.front();
-        m_Ready.pop_front();
-        // An entry of a client removed meanwhile is passed over.
-        const auto it = m_Clients.find(client);
-        if (it == m_Clients.end() || !it->second.queued) continue;
-        it->second.queued = false;
-        ServeClient(client);
-        // Watched again when still connected: a request already waiting is
-        // reported at once.
-        if (m_Clients.count(client) && !Watch(client, EPOLL_CTL_MOD)) ReportReceiveFailure(client, ERR_SOCKET_READ);
-        return;
-    }
 }
 
 // Only this thread removes clients, so a receiver never outlives its socket.
@@ -215,11 +202,14 @@ void TServer::Reply(int client, char* buffer, int length) {
 }
 
 void TServer::ServeClient(int client) {
-    TClient& state = m_Clients.at(client);
+    const auto it = m_Clients.find(client);
+    if (it == m_Clients.end() || !it->second.request) return;
+    TClient& state = it->second;
     TFrameReceiver& receiver = *state.receiver;
     const int result = receiver.ReadAvailable(client);
     if (result == 0) {  // the message is still arriving
         SetBegun(client, state, receiver.Begun());
+        if (!Watch(client, EPOLL_CTL_MOD)) ReportReceiveFailure(client, ERR_SOCKET_READ);
         return;
     }
     if (result < 0) {
@@ -228,10 +218,29 @@ void TServer::ServeClient(int client) {
     }
     SetBegun(client, state, false);
     ConsoleLine("ServerThread: iRelust: default");
-    const int length = DispatchRequest(receiver.Data(), result, client);
+    std::unique_ptr<TLineRequest> request = std::move(state.request);
+    request->client = client;
+    request->serial = state.serial;
+    request->length = result;
+    std::copy_n(receiver.Data(), result + 1, request->buffer.data());
     receiver.Reset();
-    // The reply may remove the client: nothing of it is touched afterwards.
-    Reply(client, receiver.Data(), length);
+    m_Line.Hand(std::move(request));
+}
+
+// The replies of the requests carried out: each client is watched again once
+// its reply has left.
+void TServer::SendReplies() {
+    for (std::unique_ptr<TLineRequest>& request : m_Line.TakeDone()) {
+        const int client = request->client;
+        const auto it = m_Clients.find(client);
+        if (it == m_Clients.end() || it->second.serial != request->serial) continue;   // gone meanwhile
+        // The reply may remove the client: nothing of it is touched afterwards.
+        Reply(client, request->buffer.data(), request->length);
+        const auto still = m_Clients.find(client);
+        if (still == m_Clients.end()) continue;
+        still->second.request = std::move(request);
+        if (!Watch(client, EPOLL_CTL_MOD)) ReportReceiveFailure(client, ERR_SOCKET_READ);
+    }
     ConsoleFlush();
 }
 
@@ -256,21 +265,20 @@ int TServer::WaitLimitMs() const {
 }
 
 void TServer::Serve() {
-    epoll_event events[MAX_CLIENTS + 1];
+    epoll_event events[MAX_CLIENTS + 2];
     for (;;) {
-        // With requests queued, only a look for more; otherwise a wait
-        // without end unless a begun message has a deadline.
-        const int limit = m_Ready.empty() ? WaitLimitMs() : 0;
-        const int ready = ::epoll_wait(m_Epoll, events, MAX_CLIENTS + 1, limit);
+        // A wait without end unless a begun message has a deadline.
+        const int ready = ::epoll_wait(m_Epoll, events, MAX_CLIENTS + 2, WaitLimitMs());
         if (ready < 0) {
             if (errno != EINTR) LogWindowPrint("Error in selecting socket from socket set!");
             continue;
         }
         for (int i = 0; i < ready; ++i) {
-            if (events[i].data.fd == clientset::WakeDescriptor()) TakeNewClients();
-            else Queue(events[i].data.fd);
+            const int fd = events[i].data.fd;
+            if (fd == clientset::WakeDescriptor()) TakeNewClients();
+            else if (fd == m_Line.DoneDescriptor()) SendReplies();
+            else ServeClient(fd);
         }
-        ServeNext();
         if (!m_Begun.empty()) DropStalled();
     }
 }
@@ -282,7 +290,7 @@ void ServerThread() {
     TServer server;
     if (!server.Open()) {
         ConsoleFlush();
-        LogWindowPrint("Error in creating the wait set of the clients");
+        LogWindowPrint("Error in creating the wait set of the clients or the line thread");
         DestroyServerSocket(listening);
         return;
     }

@@ -1,7 +1,9 @@
 // Round trips and added latency of the connection server: the same variable
 // read directly through the line driver, then through Relaylink and
 // Portrelay, then by 8 and by 64 clients at once (are they served in turn,
-// and how much of the line driver's own rate do they get?).
+// and how much of the line driver's own rate do they get?). The line driver
+// alone and the clients take turns for several rounds, so that a machine
+// whose speed drifts compares each figure with one taken just before it.
 #include <fcntl.h>
 #include <time.h>
 #include <signal.h>
@@ -35,7 +37,8 @@ using namespace std::chrono_literals;
 
 constexpr int kComPort = 5;
 constexpr int kRequests = 2000;
-constexpr int kManyRequests = 4000;   // in all, spread over the clients
+constexpr int kManyRequests = 8000;   // in all, spread over the clients
+constexpr int kRounds = 7;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -59,7 +62,7 @@ void Print(const char* what, const Figures& f) {
                 f.max);
 }
 
-Figures Direct() {
+Figures Direct(bool report) {
     std::vector<double> samples;
     if (TLX_module_open() != TLX_OK || TLX_Open(0, kComPort - 1, 0, nullptr, nullptr, nullptr, 0) != TLX_OK) {
         std::printf("direct: the line did not open\n");
@@ -79,8 +82,9 @@ Figures Direct() {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
-    std::printf("line driver alone: CPU %.1f us an exchange\n",
-                ((cpu1.tv_sec - cpu0.tv_sec) * 1e9 + (cpu1.tv_nsec - cpu0.tv_nsec)) / kRequests / 1e3);
+    if (report)
+        std::printf("line driver alone: CPU %.1f us an exchange\n",
+                    ((cpu1.tv_sec - cpu0.tv_sec) * 1e9 + (cpu1.tv_nsec - cpu0.tv_nsec)) / kRequests / 1e3);
     TLX_Close(0, kComPort);
     TLX_module_close();
     return Summarise(samples, seconds);
@@ -160,8 +164,8 @@ double ProcessCpuSeconds(pid_t pid) {
     return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-double ManyClients(int port, emulators::ControllerEmulator& emulator, int clientCount, double directPerSecond,
-                   pid_t server) {
+// Requests served per second; with report, every figure.
+double ManyClients(int port, emulators::ControllerEmulator& emulator, int clientCount, pid_t server, bool report) {
     const int kClients = clientCount;
     const int kRequestsPerClient = kManyRequests / kClients;
     for (int i = 0; i < kClients; ++i) emulator.SetVariable(0, 20 + i, {uint8_t(i), 0});
@@ -176,7 +180,6 @@ double ManyClients(int port, emulators::ControllerEmulator& emulator, int client
     emulator.ClearRequests();
     const double serverCpu0 = ProcessCpuSeconds(server);
     std::vector<std::vector<double>> samples(kClients);
-    std::vector<std::vector<std::pair<Clock::time_point, Clock::time_point>>> windows(kClients);
     std::atomic<int> failures{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
@@ -190,7 +193,6 @@ double ManyClients(int port, emulators::ControllerEmulator& emulator, int client
                 if (!clients[i]->GetSNVT(20 + i, data, &length) || data[0] != i) ++failures;
                 const auto done = Clock::now();
                 samples[i].push_back(Micros(done - t));
-                windows[i].push_back({t, done});
             }
         });
     }
@@ -205,33 +207,33 @@ double ManyClients(int port, emulators::ControllerEmulator& emulator, int client
     char title[64];
     std::snprintf(title, sizeof title, "%d clients at once (every request)", kClients);
     const Figures figures = Summarise(all, seconds);
+    for (auto& c : clients) c->DeviceDisconnect();
+    if (!report) return figures.perSecond;
     Print(title, figures);
     double worstClientMax = 0;
     for (auto& s : samples) worstClientMax = std::max(worstClientMax, *std::max_element(s.begin(), s.end()));
 
-    // While one request waited (from its send until it reached the line),
-    // how many requests of any single other client went before it? 1 means
-    // served in turn.
+    // Served in turn: between two requests of one client on the line, every
+    // other client has one request served, two when the first client was
+    // slow to send its next one. The most of one other client between two
+    // of one client, over all clients.
     const auto requests = emulator.Requests();
     int worstTurns = 0;
-    for (int me = 0; me < kClients; ++me) {
-        for (const auto& window : windows[me]) {
-            const Clock::time_point sent = window.first;
-            std::vector<int> turns(kClients, 0);
-            for (const auto& r : requests) {
-                if (r.when <= sent) continue;
-                const int other = r.variable - 20;
-                if (other == me) break;
-                if (other >= 0 && other < kClients) worstTurns = std::max(worstTurns, ++turns[other]);
-            }
-        }
+    std::vector<std::vector<int>> since(kClients, std::vector<int>(kClients, 0));
+    std::vector<bool> seen(kClients, false);
+    for (const auto& r : requests) {
+        const int who = r.variable - 20;
+        if (who < 0 || who >= kClients) continue;
+        for (int me = 0; me < kClients; ++me)
+            if (me != who && seen[me]) worstTurns = std::max(worstTurns, ++since[me][who]);
+        seen[who] = true;
+        std::fill(since[who].begin(), since[who].end(), 0);
     }
     std::printf("%d clients: %zu requests served, %d failed; worst wait of one request %.1f us;\n"
-                "  most requests of one other client served ahead of one request: %d (%s)\n"
-                "  throughput %.2f of the line driver alone (goal >= 0.9); server CPU %.1f us a request\n",
+                "  most requests of one other client between two of one client: %d (%s)\n"
+                "  server CPU %.1f us a request\n",
                 kClients, requests.size(), failures.load(), worstClientMax, worstTurns,
-                worstTurns <= 1 ? "served in turn" : "NOT in turn", figures.perSecond / directPerSecond, serverCpuUs);
-    for (auto& c : clients) c->DeviceDisconnect();
+                worstTurns <= 2 ? "served in turn" : "NOT in turn", serverCpuUs);
     return figures.perSecond;
 }
 
@@ -261,7 +263,7 @@ int main() {
     ::setenv("TARVIX_PORT_DIR", portDir.c_str(), 1);
 
     std::printf("Reading variable 10 of device 0, %d requests each, emulator on a pseudo-terminal\n", kRequests);
-    const Figures direct = Direct();
+    const Figures direct = Direct(true);
     Print("line driver alone", direct);
 
     const int port = FreePort();
@@ -270,8 +272,31 @@ int main() {
     Print("Relaylink + Portrelay", relayed);
     std::printf("added latency per request: median %.1f us (goal < 500 us)\n", relayed.median - direct.median);
 
-    ManyClients(port, emulator, 8, direct.perSecond, server);
-    ManyClients(port, emulator, 64, direct.perSecond, server);
+    // Each run of the clients is compared with the mean of the line driver's
+    // runs just before and just after it. Round 1 reports every figure; the
+    // median share of the rounds is the result.
+    std::vector<double> shares8, shares64;
+    double before = direct.perSecond;
+    for (int round = 1; round <= kRounds; ++round) {
+        for (const int clients : {8, 64}) {
+            const double served = ManyClients(port, emulator, clients, server, round == 1);
+            const double after = Direct(false).perSecond;
+            (clients == 8 ? shares8 : shares64).push_back(served / ((before + after) / 2));
+            before = after;
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto list = [](const std::vector<double>& v) {
+        std::string text;
+        for (const double x : v) text += (text.empty() ? "" : " ") + std::to_string(x).substr(0, 4);
+        return text;
+    };
+    std::printf("throughput as a share of the line driver alone, %d rounds (goal >= 0.9):\n"
+                "  8 clients:  median %.2f  (%s)\n  64 clients: median %.2f  (%s)\n",
+                kRounds, median(shares8), list(shares8).c_str(), median(shares64), list(shares64).c_str());
 
     if (server > 0) {
         ::kill(server, SIGTERM);

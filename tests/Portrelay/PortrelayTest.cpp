@@ -486,4 +486,38 @@ TEST_F(RelayTest, SeveralClientsAtOnceEachGetTheirOwnAnswers) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The line takes requests in the order they came: requests sent while the
+// line is busy wait only for those before them, and the busy client's next
+// request waits for all of them.
+TEST_F(RelayTest, RequestsReachTheLineInTheOrderTheyCame) {
+    for (int v : {20, 21, 22, 23}) emulator.SetVariable(0, v, {static_cast<uint8_t>(v)});
+    auto busy = OpenClient();
+    emulators::LineFaults slow;
+    slow.delay = 300ms;
+    slow.remaining = 1;
+    emulator.SetControllerFaults(0, slow);
+    emulator.ClearRequests();
+    std::thread twice([&] {
+        char data[256];
+        int length = 0;
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(busy->GetSNVT(20, data, &length));
+    });
+    ASSERT_TRUE(emulator.WaitForRequests(1, 5s));
+    std::vector<int> others;
+    for (int v : {21, 22, 23}) {
+        others.push_back(Connect(server->Port()));
+        ASSERT_TRUE(SendRaw(others.back(), Framed(Bytes({0, 3, 0, v}))));
+    }
+    twice.join();
+    for (int i = 0; i < 3; ++i) {
+        std::string reply;
+        EXPECT_TRUE(RecvMessage(others[i], reply));
+        EXPECT_EQ(reply, Bytes({0, 3, 0, 21 + i, 0, 21 + i}));
+        ::close(others[i]);
+    }
+    std::vector<int> order;
+    for (const auto& request : emulator.Requests()) order.push_back(request.variable);
+    EXPECT_EQ(order, (std::vector<int>{20, 21, 22, 23, 20}));
+}
+
 }  // namespace
