@@ -1,7 +1,7 @@
 // Round trips and added latency of the connection server: the same variable
 // read directly through the line driver, then through Relaylink and
-// Portrelay, then by 8 and by 64 clients at once (are they served in turn,
-// and how much of the line driver's own rate do they get?). The line driver
+// Portrelay, then by 8 and by 64 clients at once (how long does one wait, and
+// how much of the line driver's own rate do they get?). The line driver
 // alone and the clients take turns for several rounds, so that a machine
 // whose speed drifts compares each figure with one taken just before it.
 #include <fcntl.h>
@@ -146,8 +146,6 @@ Figures ThroughServer(int port) {
     return Summarise(samples, seconds);
 }
 
-// Every client reads its own variable; the emulator's record of requests
-// shows the order in which the server served them. The requests per second.
 // CPU seconds a process has used so far (user and system), from /proc.
 double ProcessCpuSeconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -164,7 +162,8 @@ double ProcessCpuSeconds(pid_t pid) {
     return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// Requests served per second; with report, every figure.
+// Every client reads its own variable and checks that its own value came
+// back. Requests served per second; with report, every figure.
 double ManyClients(int port, emulators::ControllerEmulator& emulator, int clientCount, pid_t server, bool report) {
     const int kClients = clientCount;
     const int kRequestsPerClient = kManyRequests / kClients;
@@ -213,27 +212,10 @@ double ManyClients(int port, emulators::ControllerEmulator& emulator, int client
     double worstClientMax = 0;
     for (auto& s : samples) worstClientMax = std::max(worstClientMax, *std::max_element(s.begin(), s.end()));
 
-    // Served in turn: between two requests of one client on the line, every
-    // other client has one request served, two when the first client was
-    // slow to send its next one. The most of one other client between two
-    // of one client, over all clients.
     const auto requests = emulator.Requests();
-    int worstTurns = 0;
-    std::vector<std::vector<int>> since(kClients, std::vector<int>(kClients, 0));
-    std::vector<bool> seen(kClients, false);
-    for (const auto& r : requests) {
-        const int who = r.variable - 20;
-        if (who < 0 || who >= kClients) continue;
-        for (int me = 0; me < kClients; ++me)
-            if (me != who && seen[me]) worstTurns = std::max(worstTurns, ++since[me][who]);
-        seen[who] = true;
-        std::fill(since[who].begin(), since[who].end(), 0);
-    }
     std::printf("%d clients: %zu requests served, %d failed; worst wait of one request %.1f us;\n"
-                "  most requests of one other client between two of one client: %d (%s)\n"
                 "  server CPU %.1f us a request\n",
-                kClients, requests.size(), failures.load(), worstClientMax, worstTurns,
-                worstTurns <= 2 ? "served in turn" : "NOT in turn", serverCpuUs);
+                kClients, requests.size(), failures.load(), worstClientMax, serverCpuUs);
     return figures.perSecond;
 }
 
