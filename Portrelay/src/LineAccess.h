@@ -1,5 +1,5 @@
 #pragma once
-// The controller line as the serving thread sees it: its users, its COM
+// The controller line as the server sees it: its users, its COM
 // port, the per-device pending flags and the frame exchanges through the
 // line driver. Touched by the line's own thread only.
 #include <cstdint>

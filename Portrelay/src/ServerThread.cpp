@@ -203,6 +203,8 @@ void TServer::Reply(int client, char* buffer, int length) {
 
 void TServer::ServeClient(int client) {
     const auto it = m_Clients.find(client);
+    // A client whose request is on the line is not watched; should it be
+    // reported anyway, its reply re-arms it.
     if (it == m_Clients.end() || !it->second.request) return;
     TClient& state = it->second;
     TFrameReceiver& receiver = *state.receiver;

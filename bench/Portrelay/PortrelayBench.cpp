@@ -2,8 +2,9 @@
 // read directly through the line driver, then through Relaylink and
 // Portrelay, then by 8 and by 64 clients at once (how long does one wait, and
 // how much of the line driver's own rate do they get?). The line driver
-// alone and the clients take turns for several rounds, so that a machine
-// whose speed drifts compares each figure with one taken just before it.
+// alone and the clients take turns for several rounds, so that on a machine
+// whose speed drifts each client run is compared with the line driver's runs
+// just before and after it.
 #include <fcntl.h>
 #include <time.h>
 #include <signal.h>

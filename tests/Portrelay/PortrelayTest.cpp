@@ -502,11 +502,12 @@ TEST_F(RelayTest, RequestsReachTheLineInTheOrderTheyCame) {
         int length = 0;
         for (int i = 0; i < 2; ++i) EXPECT_TRUE(busy->GetSNVT(20, data, &length));
     });
-    ASSERT_TRUE(emulator.WaitForRequests(1, 5s));
+    // No early return while the reading thread runs: it ends by itself.
+    EXPECT_TRUE(emulator.WaitForRequests(1, 5s));
     std::vector<int> others;
     for (int v : {21, 22, 23}) {
         others.push_back(Connect(server->Port()));
-        ASSERT_TRUE(SendRaw(others.back(), Framed(Bytes({0, 3, 0, v}))));
+        EXPECT_TRUE(SendRaw(others.back(), Framed(Bytes({0, 3, 0, v}))));
     }
     twice.join();
     for (int i = 0; i < 3; ++i) {
