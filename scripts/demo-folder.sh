@@ -5,8 +5,10 @@
 #   scripts/demo-folder.sh BIN_DIR TARGET_DIR [COM_NUMBER]
 #
 # BIN_DIR is a build's bin folder (programs, libraries, plug-in, xml/).
-# TARGET_DIR gets links to them, a copy of Plotwatch (it finds its plug-ins,
-# INI file and folders beside its real path), the plug-in's INI file with
+# TARGET_DIR gets links to them, copies of Plotwatch (it finds its plug-ins,
+# INI file and folders beside its real path) and of Portrelay (so that it
+# loads the line driver through the link in TARGET_DIR, and a TLXDRV.INI put
+# there is read), the plug-in's INI file with
 # "ComPort" set (default 1), a drawing-settings file with some points of the
 # controller at device address 0 polled, and the viewer's INI file logging
 # to demo.otr in TARGET_DIR. The poll interval stays the viewer's default.
@@ -37,11 +39,12 @@ done
 for path in "$bin"/*; do
     name=$(basename "$path")
     case $name in
-        Plotwatch|targets|*.ini) continue ;;
+        Plotwatch|Portrelay|targets|*.ini) continue ;;
     esac
     ln -sfn "$path" "$target/$name"
 done
-cp -f "$bin/Plotwatch" "$target/Plotwatch"
+cp --remove-destination "$bin/Plotwatch" "$target/Plotwatch"
+cp --remove-destination "$bin/Portrelay" "$target/Portrelay"
 
 cat > "$target/Tarvix RS232.ini" <<INI
 [SioConnection]

@@ -30,9 +30,12 @@ std::string ModuleFolder(const void* addressInModule) {
     Dl_info info {};
     if (::dladdr(addressInModule, &info) == 0 || !info.dli_fname || !std::strchr(info.dli_fname, '/'))
         return ProgramFolder();
-    char buf[PATH_MAX];
-    const char* real = ::realpath(info.dli_fname, buf);
-    return ExtractFileDir(real ? real : info.dli_fname);
+    // The folder the loader found the module in, not the one a link there
+    // points to: a program folder that links its libraries keeps their
+    // settings beside the links.
+    std::error_code ec;
+    const std::filesystem::path found = std::filesystem::absolute(info.dli_fname, ec);
+    return ExtractFileDir(ec ? std::string(info.dli_fname) : found.lexically_normal().string());
 }
 
 namespace {

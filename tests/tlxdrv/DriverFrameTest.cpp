@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "TestSupport.h"
@@ -290,6 +291,20 @@ TEST_F(DriverWithIni, TakesSettingsFromBesideTheLibrary) {
     OpenDirect();
     const termios t = pty.SystemSettings();
     EXPECT_EQ(cfgetospeed(&t), B9600);
+}
+
+// A program folder that links its libraries keeps their settings beside the
+// links: the file beside the library's real file is not the one read.
+TEST(DriverInLinkedFolder, TakesSettingsFromBesideTheLink) {
+    PortFolder ports;
+    PtyPeer pty;
+    ports.Link(1, pty.SystemPath());
+    DriverLibrary lib("[Direct]\nBaudRate=19200\n", tlxtest::LibraryFile::Link);
+    std::ofstream(lib.RealFolder() + "/TLXDRV.INI") << "[Direct]\nBaudRate=9600\n";
+    ASSERT_EQ(lib.module_open(), TLX_OK);
+    ASSERT_EQ(lib.open(0, 0, 0, nullptr, nullptr, nullptr, 0), TLX_OK);
+    const termios t = pty.SystemSettings();
+    EXPECT_EQ(cfgetospeed(&t), B19200);
 }
 
 TEST_F(DriverWithIni, SlowLongReplyOutlastsThePollTimeOut) {

@@ -101,11 +101,13 @@ void PortFolder::Link(int comNumber, const std::string& device) const {
         throw std::runtime_error("cannot publish COM link: " + error);
 }
 
-DriverLibrary::DriverLibrary(const std::string& iniText) {
-    const std::string copy = m_Dir.Path() + "/libtlxdrv.so";
+DriverLibrary::DriverLibrary(const std::string& iniText, LibraryFile file) : m_File(file) {
+    const std::string loaded = m_Dir.Path() + "/libtlxdrv.so";
+    const std::string copy = RealFolder() + "/libtlxdrv.so";
     std::filesystem::copy_file(std::string(TARVIX_BIN_DIR) + "/libtlxdrv.so", copy);
+    if (file == LibraryFile::Link) std::filesystem::create_symlink(copy, loaded);
     if (!iniText.empty()) m_Dir.WriteFile("TLXDRV.INI", iniText);
-    m_Handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m_Handle = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_Handle) throw std::runtime_error(std::string("dlopen: ") + dlerror());
     auto get = [this](auto& fn, const char* name) {
         fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(m_Handle, name));

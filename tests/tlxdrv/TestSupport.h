@@ -61,9 +61,16 @@ private:
     TempDir m_Dir;
 };
 
-// A private copy of the driver library with its own TLXDRV.INI.
+// How a program folder holds the driver library.
+enum class LibraryFile {
+    Copy,   // a copy of its own
+    Link,   // a link to a copy in another folder, loaded through the link
+};
+
+// A private copy of the driver library with its own TLXDRV.INI in the
+// program folder it is loaded from.
 struct DriverLibrary {
-    explicit DriverLibrary(const std::string& iniText = "");
+    explicit DriverLibrary(const std::string& iniText = "", LibraryFile file = LibraryFile::Copy);
     ~DriverLibrary();
     DriverLibrary(const DriverLibrary&) = delete;
     DriverLibrary& operator=(const DriverLibrary&) = delete;
@@ -75,8 +82,13 @@ struct DriverLibrary {
     uint16_t (*close)(uint8_t, int) = nullptr;
     uint16_t (*module_close)() = nullptr;
 
+    // The folder the library file really lives in (the program folder for a copy).
+    const std::string& RealFolder() const { return m_File == LibraryFile::Link ? m_Target.Path() : m_Dir.Path(); }
+
 private:
     TempDir m_Dir;
+    TempDir m_Target;
+    LibraryFile m_File;
     void* m_Handle = nullptr;
 };
 

@@ -15,7 +15,7 @@ std::unique_ptr<TlxHandler> g_Line;
 // The line number that no caller may use.
 constexpr uint8_t kRefusedLine = 1;
 
-// TLXDRV.INI lives beside the library file itself, wherever it was loaded from.
+// TLXDRV.INI lives beside the library, in the folder it was loaded from.
 std::string IniPath() {
     return platform::ModuleFolder(reinterpret_cast<const void*>(&TLX_Open)) + "/TLXDRV.INI";
 }

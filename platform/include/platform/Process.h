@@ -9,8 +9,9 @@ namespace platform {
 std::string ProgramFolder();
 // Full path of the running program.
 std::string ProgramPath();
-// Folder of the shared object that contains the given address (dladdr);
-// the program folder when it cannot be told.
+// Folder of the shared object that contains the given address (dladdr): the
+// folder it was loaded from, links not followed; the program folder when it
+// cannot be told.
 std::string ModuleFolder(const void* addressInModule);
 
 struct StartResult {
