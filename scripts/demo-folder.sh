@@ -12,6 +12,10 @@
 # "ComPort" set (default 1), a drawing-settings file with some points of the
 # controller at device address 0 polled, and the viewer's INI file logging
 # to demo.otr in TARGET_DIR. The poll interval stays the viewer's default.
+# The viewer's INI file names a connection-server port of the folder's own,
+# from 7600 up, that no socket of this machine holds, so a server left
+# running by an earlier demo (it lingers 10 s after its last client) is
+# never joined by another demo folder, whose controller is elsewhere.
 # A controller (or the emulator) must answer on that COM port: the port
 # folder is $TARVIX_PORT_DIR, as for every program of the system.
 set -euo pipefail
@@ -66,16 +70,41 @@ cat > "$target/targets/RS-232.stn" <<'XML'
 </TrendDrawingSettings>
 XML
 
+# Ports any local TCP socket holds (listening, connected or closing), from
+# the kernel's tables: the port is the hex number after the address's colon.
+ports_in_use() {
+    local table slot local_address rest
+    for table in /proc/net/tcp /proc/net/tcp6; do
+        [[ -r $table ]] || continue
+        while read -r slot local_address rest; do
+            [[ $slot == sl ]] && continue
+            echo $((16#${local_address##*:}))
+        done < "$table"
+    done
+}
+server_port=7600
+declare -A taken=()
+while read -r used; do taken[$used]=1; done < <(ports_in_use)
+while [[ -n ${taken[$server_port]:-} ]]; do
+    server_port=$((server_port + 1))
+    if (( server_port > 65535 )); then
+        echo "no free TCP port for the connection server" >&2
+        exit 1
+    fi
+done
+
 cat > "$target/Plotwatch.ini" <<INI
 [Drawing]
 SaveToFile=1
 SavingFile=$target/demo.otr
+[Portrelay]
+PortNumber=$server_port
 INI
 
 port_env=""
 if [[ -n ${TARVIX_PORT_DIR:-} ]]; then
     port_env="TARVIX_PORT_DIR=$(printf '%q' "$TARVIX_PORT_DIR") "
 fi
-echo "Demo folder ready: $target (COM$com)"
+echo "Demo folder ready: $target (COM$com, connection server on port $server_port)"
 echo "Start the viewer with:"
 echo "  ${port_env}$(printf '%q' "$target/Plotwatch") \"CONNECTIONNAME=Tarvix RS232\" AUTOSTART"
