@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config git
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libqcustomplot-dev libqcustomplot2.1-qt6
   libpugixml-dev libsqlite3-dev sqlite3 libjpeg62-turbo-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,5 +1,8 @@
 #include "platform/GuiApplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+
 #include <exception>
 #include <string>
 
@@ -7,7 +10,14 @@
 #include "platform/MessageBox.h"
 
 namespace platform {
-GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Without the translations installed Qt's texts stay English; nothing else changes.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (m_QtTexts.load(QLocale(QLocale::Finnish, QLocale::Finland), "qtbase", "_", folder))
+        installTranslator(&m_QtTexts);
+    else
+        OutputDebugString("Qt's Finnish texts not found in " + folder.toStdString());
+}
 
 void GuiApplication::ShowException(const std::string& text) {
     OutputDebugString("Exception: " + text);

@@ -2,6 +2,8 @@
 // on with its next events.
 #include "platform/GuiApplication.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -38,4 +40,13 @@ TEST(GuiApplication, AnEscapedExceptionIsShownAndLaterEventsStillRun) {
     EXPECT_EQ(after, 1);
     EXPECT_EQ(messages.Texts(),
               (std::vector<std::string>{"'zz' is not a valid integer value", "Odottamaton virhe!"}));
+}
+
+TEST(GuiApplication, QtsOwnButtonsSpeakFinnish) {
+    App();
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Ok |
+                         QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove('&'), QString::fromUtf8("Kyllä"));
+    EXPECT_EQ(box.button(QDialogButtonBox::No)->text().remove('&'), QString::fromUtf8("Ei"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), QString::fromUtf8("Peru"));
 }

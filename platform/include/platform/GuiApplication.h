@@ -4,7 +4,10 @@
 // timer, a queued call) is shown as an error message through the message
 // hook and the program goes on with its next event, as a class library's
 // message loop does; without this Qt would end the program, unsaved.
+// Qt's own texts (dialog buttons, the file, colour and print dialogs) are
+// Finnish, as the programs' own are.
 #include <QApplication>
+#include <QTranslator>
 
 #include <string>
 
@@ -18,6 +21,9 @@ public:
 
     // Shows an exception's text as an error message (also for one that reaches a program's entry).
     static void ShowException(const std::string& text);
+
+private:
+    QTranslator m_QtTexts;
 };
 
 }  // namespace platform
