@@ -5,6 +5,7 @@
 #include "MainForm.h"
 #include "platform/GuiApplication.h"
 #include "platform/QtMessageHook.h"
+#include "platform/TerminationSignals.h"
 
 int main(int argc, char** argv) {
     // An exception out of a handler is shown and the simulator goes on.
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
         TMainForm window(TTextbenchOptions::FromProcess(argc, argv));
         if (!window.FormCreate()) return 0;
         window.show();
+        // kill, Ctrl+C and a closed terminal close the window as the operator does.
+        platform::CloseOnTerminationSignals(&window);
         app.exec();
     } catch (const std::exception& e) {
         // An exception that reaches the entry is shown and ends the program.

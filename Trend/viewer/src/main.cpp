@@ -4,6 +4,7 @@
 #include "Main.h"
 #include "platform/GuiApplication.h"
 #include "platform/QtMessageHook.h"
+#include "platform/TerminationSignals.h"
 
 int main(int argc, char** argv) {
     // An exception out of a handler is shown and the viewer goes on.
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
         TMainTrendiForm window(TViewerOptions::FromProcess(argc, argv));
         window.FormCreate();
         window.show();
+        // kill, Ctrl+C and a closed terminal close the window as the operator does.
+        platform::CloseOnTerminationSignals(&window);
         // A start-up that asked to end shows the window once and leaves;
         // the destructor still frees everything in its order.
         if (window.TerminateRequested()) {
