@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ViewerFixture.h"
 #include "platform/IniFile.h"
 
 extern char** environ;
+// The test programs' own rules for Qt's uninstrumented threads; the viewer
+// under ThreadSanitizer gets them too.
+extern "C" const char* __tsan_default_suppressions();
 
 namespace {
 
@@ -44,9 +48,17 @@ TEST_P(TrendSignal, ClosesTheWindowAndSavesTheSettings) {
         if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)
             std::filesystem::create_symlink(entry.path(), m_Folder + "/" + name);
     }
+    std::ofstream(m_Folder + "/tsan.supp") << __tsan_default_suppressions();
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("TSAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
+    env.push_back("TSAN_OPTIONS=suppressions=" + m_Folder + "/tsan.supp");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     char* argv[] = {program.data(), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
     const int sig = GetParam();
     int early = 0;
     const bool up = WaitUntil([&] { return Catches(pid, sig) || ::waitpid(pid, &early, WNOHANG) == pid; }, 20000) &&
