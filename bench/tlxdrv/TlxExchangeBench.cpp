@@ -7,7 +7,11 @@
 //      rounds of the same run;
 //  (b) replies paced at 4800 and 9600 baud: measured exchange time over the
 //      line time of the reply frame, the physical limit (the request crosses
-//      the pseudo-terminal at once, so it has no line time here).
+//      the pseudo-terminal at once, so it has no line time here);
+//  (c) a controller that never answers: requests of one variable back to
+//      back (each waits out the time-out of the one before for its late
+//      reply before it goes out) beside requests that alternate between two
+//      variables (which never wait), in the same run.
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -143,6 +147,25 @@ bool Paced(emulators::ControllerEmulator& controllers, int baud, uint16_t addres
     return true;
 }
 
+double MsPerRequest(int count, uint16_t (*address)(int)) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < count; ++i) Exchange(address(i));
+    return std::chrono::duration<double>(Clock::now() - t0).count() / count * 1e3;
+}
+
+bool Dead(emulators::ControllerEmulator& controllers, int count) {
+    emulators::LineFaults faults;
+    faults.silent = true;
+    controllers.SetFaults(faults);
+    const double same = MsPerRequest(count, [](int) -> uint16_t { return 0x012D; });
+    const double alternating = MsPerRequest(count, [](int i) -> uint16_t { return i % 2 ? 0x012D : 0x0145; });
+    std::printf("(c) no answer, %d requests each: one variable back to back %.1f ms a request, "
+                "two variables alternating %.1f ms; the late-reply wait adds %.1f ms a request\n",
+                count, same, alternating, same - alternating);
+    controllers.ClearFaults();
+    return Exchange(0x012D) >= 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +197,7 @@ int main(int argc, char** argv) {
         ok = ok && Paced(controllers, baud, 0x012D, 40);
         ok = ok && Paced(controllers, baud, 0x0163, 10);
     }
+    ok = ok && Dead(controllers, 8);
     TLX_Close(0, 1);
     TLX_module_close();
     controllers.Stop();

@@ -48,6 +48,7 @@ TEST_F(ControllerLine, StatusReadOfTheExampleFrame) {
     ASSERT_TRUE(SumOk(reply));
     EXPECT_EQ(reply[1] & 0x01, 0) << "no error bit";
     EXPECT_EQ(reply[1] & 0x38, 0) << "no message pending";
+    EXPECT_EQ(reply[1] & 0x06, 0) << "the controller's own command, not the request's";
     EXPECT_EQ(reply[3], 0x01);
     EXPECT_EQ(reply[4], 0x2D);
     ASSERT_EQ(emu.RequestCount(), 1u);
@@ -58,7 +59,7 @@ TEST_F(ControllerLine, WriteIsAcknowledgedAndReadBack) {
     Add(0, "QM-410");
     Bytes ack = WriteVar(0, 17, {0x01, 0x2C});
     ASSERT_TRUE(SumOk(ack));
-    EXPECT_EQ(ack[1] & 0x01, 0);
+    EXPECT_EQ(ack[1], 0x00) << "the controller's own command, not the request's";
     EXPECT_EQ(ack[2], 2) << "an acknowledgement carries no data";
     EXPECT_THAT(*emu.LastWritten(0, 17), ElementsAre(0x01, 0x2C));
     // The written bytes replace the start of the variable; the rest stays.

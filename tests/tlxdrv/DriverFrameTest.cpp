@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 #include "tlxdrv.h"
@@ -142,8 +143,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReplyCase{"plain", Frame(0x80, 0x012D, {0x12, 0x34}), TLX_OK, 0x80, 0x012D, {0x12, 0x34}},
         ReplyCase{"pending mark", Frame(0xA0, 0x012D, {0x00}), TLX_OK, 0xA0, 0x012D, {0x00}},
-        ReplyCase{"write acknowledged", Frame(0x82, 0x0137), TLX_OK, 0x82, 0x0137, {}, 0x0137,
-                  FRAME_SNVT_WRITE},
         ReplyCase{"noise before STX", Cat({0x55, 0xFF, 0x00, 0x81}, Frame(0x80, 0x012D, {7})), TLX_OK,
                   0x80, 0x012D, {7}},
         ReplyCase{"wrong sum", WrongSum(Frame(0x80, 0x012D, {1, 2, 3})), TLX_ERR_CHECKSUM, 0x80,
@@ -155,6 +154,26 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"Length 0", {0x02, 0x80, 0x00, 0x01, 0x2D, 0x99}, TLX_ERR_CHECKSUM, 0x80, 0x0100, {}},
         ReplyCase{"longest", Frame(0x80, 0x0163, Bytes(FRAME_MAX_DATA, 0x5A)), TLX_OK, 0x80, 0x0163,
                   Bytes(FRAME_MAX_DATA, 0x5A), 0x0163},
+        // Of a reply's Command byte only the error bit and the status count.
+        ReplyCase{"Command 0x00 to a read", Frame(0x00, 0x012D, {5}), TLX_OK, 0x00, 0x012D, {5}},
+        ReplyCase{"Command 0x20 to a read", Frame(0x20, 0x012D, {5}), TLX_OK, 0x20, 0x012D, {5}},
+        ReplyCase{"Command 0x01 to a read", Frame(0x01, 0x012D), TLX_ERR_DEVICE, 0x01, 0x012D, {}},
+        ReplyCase{"Command 0x00 to a write", Frame(0x00, 0x0137), TLX_OK, 0x00, 0x0137, {}, 0x0137,
+                  FRAME_SNVT_WRITE},
+        ReplyCase{"Command 0x20 to a write", Frame(0x20, 0x0137), TLX_OK, 0x20, 0x0137, {}, 0x0137,
+                  FRAME_SNVT_WRITE},
+        ReplyCase{"Command 0x01 to a write", Frame(0x01, 0x0137), TLX_ERR_DEVICE, 0x01, 0x0137, {}, 0x0137,
+                  FRAME_SNVT_WRITE},
+        ReplyCase{"Command 0x80 with data to a write", Frame(0x80, 0x0160, {0xFF}), TLX_OK, 0x80, 0x0160,
+                  {0xFF}, 0x0160, FRAME_SNVT_WRITE},
+        // The line's echo of the request is passed over for the reply.
+        ReplyCase{"echo of a read before its reply", Cat(Frame(0x81, 0x012D), Frame(0x00, 0x012D, {7})),
+                  TLX_OK, 0x00, 0x012D, {7}},
+        ReplyCase{"echo of a write before its reply", Cat(Frame(0x82, 0x0137), Frame(0x00, 0x0137)), TLX_OK,
+                  0x00, 0x0137, {}, 0x0137, FRAME_SNVT_WRITE},
+        ReplyCase{"a reply like the request after its echo",
+                  Cat(Frame(0x82, 0x0137), Frame(0x82, 0x0137)), TLX_OK, 0x82, 0x0137, {}, 0x0137,
+                  FRAME_SNVT_WRITE},
         // Frames that answer something else are passed over for the answer.
         ReplyCase{"late reply of another variable first",
                   Cat(Frame(0x80, 0x015F, {9, 9}), Frame(0x80, 0x012D, {7})), TLX_OK, 0x80, 0x012D, {7}},
@@ -162,9 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                   TLX_OK, 0xA0, 0x012D, {7}},
         ReplyCase{"stray frame with a wrong sum first",
                   Cat(WrongSum(Frame(0x80, 0x0101, {9})), Frame(0x80, 0x012D, {7})), TLX_OK, 0x80, 0x012D, {7}},
-        ReplyCase{"a read's reply to the write first",
-                  Cat(Frame(0x80, 0x0160, {0xFF}), Frame(0x82, 0x0160)), TLX_OK, 0x82, 0x0160, {}, 0x0160,
-                  FRAME_SNVT_WRITE}),
+        ReplyCase{"a reply without data to the read first",
+                  Cat(Frame(0x00, 0x0160), Frame(0x00, 0x0160, {0xFF})), TLX_OK, 0x00, 0x0160, {0xFF}, 0x0160}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -184,8 +202,9 @@ TEST_F(DriverOnPty, FramesThatAnswerSomethingElseEndInTimeOut) {
     const Stray cases[] = {
         {"another variable", 0x015F, FRAME_SNVT_READ, Frame(0x80, 0x012D, {1})},
         {"another device", 0x012D, FRAME_SNVT_READ, Frame(0x80, 0x022D, {1})},
-        {"a write's reply to a read", 0x0160, FRAME_SNVT_READ, Frame(0x82, 0x0160)},
-        {"a read's reply to a write", 0x0160, FRAME_SNVT_WRITE, Frame(0x80, 0x0160, {0xFF})},
+        {"a reply without data to a read", 0x0160, FRAME_SNVT_READ, Frame(0x00, 0x0160)},
+        {"the echo of a read alone", 0x0161, FRAME_SNVT_READ, Frame(0x81, 0x0161)},
+        {"the echo of a write alone", 0x0162, FRAME_SNVT_WRITE, Frame(0x82, 0x0162)},
     };
     for (const Stray& c : cases) {
         Request(c.address, c.command);
@@ -210,6 +229,30 @@ TEST_F(DriverOnPty, InputAfterTheReplyWaitsForTheNextReadUntilTheNextRequest) {
     pty.Send(Frame(0x80, 0x012D, {4}));
     ASSERT_EQ(Read(nullptr, &data), TLX_OK);
     EXPECT_EQ(data, Bytes{4}) << "what waited before the request went out is dropped";
+}
+
+// A reply that comes after its read timed out is never taken for the next
+// request of the same variable: every later read carries its own answer.
+TEST_F(DriverOnPty, LateReplyIsNotTakenForTheNextRequestOfItsVariable) {
+    OpenDirect();
+    std::thread controller([&] {
+        for (uint8_t n = 1; n <= 5; ++n) {
+            if (pty.Receive(6).size() != 6) return;
+            std::this_thread::sleep_for(n == 1 ? 600ms : 50ms);   // the first past the 500 ms time-out
+            pty.Send(Frame(0x00, 0x010A, {n}));
+        }
+    });
+    std::vector<uint16_t> results;
+    std::vector<Bytes> answers;
+    for (int i = 0; i < 5; ++i) {
+        Bytes data;
+        EXPECT_EQ(lib.write(0, 1, 0x010A, FRAME_SNVT_READ, nullptr, 0), TLX_OK);
+        results.push_back(Read(nullptr, &data));
+        answers.push_back(data);
+    }
+    controller.join();
+    EXPECT_EQ(results, (std::vector<uint16_t>{TLX_ERR_TIMEOUT, TLX_OK, TLX_OK, TLX_OK, TLX_OK}));
+    EXPECT_EQ(answers, (std::vector<Bytes>{{}, {2}, {3}, {4}, {5}}));
 }
 
 TEST_F(DriverOnPty, SilenceEndsWithTimeOutAndOnlyTheLength) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "EchoingLine.h"
 #include "TestSupport.h"
 #include "emulators/ControllerEmulator.h"
 #include "emulators/HayesModemEmulator.h"
@@ -131,19 +132,53 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"paced_at_4800", Faults([](auto& f) { f.paceBaud = 4800; }), TLX_OK}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Controllers with no line of their own (reached through a modem or a
+// stand-in line): one at the address.
+void StartBehindALink(emulators::ControllerEmulator& controllers, int address) {
+    emulators::ControllerEmulatorOptions options;
+    options.openLine = false;
+    options.xmlDir = TARVIX_SOURCE_DIR "/data/xml";
+    std::string error;
+    ASSERT_TRUE(controllers.Start(options, &error)) << error;
+    emulators::ControllerSpec device;
+    device.address = address;
+    ASSERT_TRUE(controllers.AddController(device, &error)) << error;
+}
+
+// A line that echoes each request: behind it the controllers answer reads
+// and writes as on a plain line; with nothing behind it the echo alone is no
+// answer, and the requests time out.
+TEST(EchoingLine, EchoIsNeverTakenForTheReply) {
+    PortFolder ports;
+    emulators::ControllerEmulator controllers;
+    StartBehindALink(controllers, 1);
+    controllers.Freeze(true);
+    tlxtest::EchoingLine withControllers(&controllers);
+    tlxtest::EchoingLine alone(nullptr);
+    ports.Link(1, withControllers.SystemPath());
+    ports.Link(2, alone.SystemPath());
+    DriverLibrary lib("[Direct]\nPollTimeOut=250\n");
+    ASSERT_EQ(lib.module_open(), TLX_OK);
+
+    ASSERT_EQ(lib.open(0, 0, 0, nullptr, nullptr, nullptr, 0), TLX_OK);
+    const Reply read = Exchange(lib, 0x012D, FRAME_SNVT_READ);
+    EXPECT_EQ(read.result, TLX_OK);
+    EXPECT_EQ(read.data, controllers.ReadVariable(1, 45).value());
+    EXPECT_EQ(Exchange(lib, 0x0160, FRAME_SNVT_WRITE, {0xFF}).result, TLX_OK);
+    EXPECT_EQ(controllers.LastWritten(1, 0x60), std::optional<std::vector<uint8_t>>(Bytes{0xFF}));
+
+    ASSERT_EQ(lib.open(0, 1, 0, nullptr, nullptr, nullptr, 0), TLX_OK);
+    EXPECT_EQ(Exchange(lib, 0x012D, FRAME_SNVT_READ).result, TLX_ERR_TIMEOUT);
+    EXPECT_EQ(Exchange(lib, 0x0160, FRAME_SNVT_WRITE, {0xFF}).result, TLX_ERR_TIMEOUT);
+}
+
 class ThroughModem : public ::testing::Test {
 protected:
     ThroughModem() : lib("[Modem]\nCommandDelay=1\nPollTimeOut=750\n") {}
 
     void SetUp() override {
-        emulators::ControllerEmulatorOptions options;
-        options.openLine = false;
-        options.xmlDir = TARVIX_SOURCE_DIR "/data/xml";
+        StartBehindALink(controllers, 2);
         std::string error;
-        ASSERT_TRUE(controllers.Start(options, &error)) << error;
-        emulators::ControllerSpec device;
-        device.address = 2;
-        ASSERT_TRUE(controllers.AddController(device, &error)) << error;
         emulators::HayesModemOptions modemOptions;
         modemOptions.comNumber = 2;
         ASSERT_TRUE(modem.Start(modemOptions, &error)) << error;

@@ -32,9 +32,6 @@ inline constexpr uint8_t FRAME_SNVT_WRITE = 0x82;
 inline constexpr uint8_t FRAME_ERROR = 0x01;             // reply Command bit 0
 inline constexpr uint8_t FRAME_STATUS_MASK = 0x38;       // reply Command bits 3..5
 inline constexpr uint8_t FRAME_MESSAGE_PENDING = 0x20;   // status 100: an outgoing message waits
-// A reply keeps its request's command bits 1 and 2: clear in a read's reply,
-// bit 1 set in a write's. They tell which kind of request a reply answers.
-inline constexpr uint8_t FRAME_KIND_MASK = 0x06;
 inline constexpr int FRAME_HEADER_SIZE = 5;              // STX .. AddressLow
 inline constexpr int FRAME_MAX_DATA = 253;               // Length is one byte
 // TLX_Read stores the data and a zero byte: the buffer needs length + 1 bytes.
@@ -70,8 +67,9 @@ TLXDRV_API uint16_t TLX_Write(uint8_t line, int ignored, uint16_t deviceAddr, ui
                               const uint8_t* data, uint16_t length);
 
 // Reads one reply frame: after a TLX_Write, only the frame that answers it
-// (its address, and a reply of its kind of command); any other frame is
-// dropped and the read goes on until the time-out. ok is required (set to 1 on TLX_OK only); data needs
+// (its address; after a read request, data or FRAME_ERROR); any other frame,
+// and the line's echo of the request, is dropped and the read goes on until
+// the time-out. ok is required (set to 1 on TLX_OK only); data needs
 // room for the data length + 1 bytes (TLX_READ_BUFFER_SIZE covers every
 // frame); deviceAddr, command and length may be null. After TLX_OK,
 // TLX_ERR_CHECKSUM and TLX_ERR_DEVICE the outputs hold the reply.

@@ -68,6 +68,7 @@ int TlxHandler::Open(const TLineSettings* settings) {
 int TlxHandler::Close() {
     m_InputBegin = m_InputEnd = 0;
     m_Expecting = false;
+    m_LateReplies.clear();
     if (m_Settings.Mode != lmModem) {
         m_Port->Close();
         return 0;
@@ -84,7 +85,9 @@ int TlxHandler::WriteFrame(uint8_t command, uint8_t addressHigh, uint8_t address
     if (!m_Port->IsOpen()) return 2;
     if (length < 0 || length > FRAME_MAX_DATA || (length > 0 && !data)) return TLX_FAILED;
 
-    uint8_t frame[512];
+    AwaitLateReply(addressHigh, addressLow);
+
+    uint8_t* frame = m_Request;
     frame[0] = FRAME_STX;
     frame[1] = command;
     frame[2] = static_cast<uint8_t>(length + 2);
@@ -96,19 +99,88 @@ int TlxHandler::WriteFrame(uint8_t command, uint8_t addressHigh, uint8_t address
     // write purges its queue, and the input read so far goes with it.
     m_InputBegin = m_InputEnd = 0;
     m_Expecting = true;
-    m_RequestCommand = command;
-    m_RequestHigh = addressHigh;
-    m_RequestLow = addressLow;
-    m_Port->Write(frame, FRAME_HEADER_SIZE + length + 1);
+    m_RequestLength = FRAME_HEADER_SIZE + length + 1;
+    m_EchoSeen = false;
+    m_Port->Write(frame, m_RequestLength);
+    m_RequestSentAt = Clock::now();
     return 0;
 }
 
-bool TlxHandler::AnswersRequest(const uint8_t* frame) const {
-    if (!m_Expecting) return true;
+TlxHandler::FrameRole TlxHandler::RoleOf(const uint8_t* frame, int frameLength) {
+    if (!m_Expecting) return FrameRole::Reply;
+    // A line that echoes what it is sent (a two-wire adapter, a modem in
+    // command state) gives the request back once before any reply.
+    if (!m_EchoSeen && frameLength == m_RequestLength &&
+        std::memcmp(frame, m_Request, static_cast<size_t>(frameLength)) == 0) {
+        m_EchoSeen = true;
+        return FrameRole::Echo;
+    }
     // A frame too short to carry an address is reported as a bad frame.
-    if (frame[2] < 2) return true;
-    return frame[3] == m_RequestHigh && frame[4] == m_RequestLow &&
-           (frame[1] & FRAME_KIND_MASK) == (m_RequestCommand & FRAME_KIND_MASK);
+    if (frame[2] < 2) return FrameRole::Reply;
+    if (frame[3] != m_Request[3] || frame[4] != m_Request[4]) return FrameRole::Stray;
+    // Only the address, the error bit and the status bits of a reply's
+    // Command byte are the protocol's; a read's reply carries the variable's
+    // bytes unless it reports an error.
+    if (m_Request[1] == FRAME_SNVT_READ && frame[2] == 2 && !(frame[1] & FRAME_ERROR))
+        return FrameRole::Stray;
+    return FrameRole::Reply;
+}
+
+void TlxHandler::RememberTimedOutRequest() {
+    if (!m_Expecting) return;
+    const LateReply late{m_Request[3], m_Request[4], m_RequestSentAt + 2 * std::chrono::milliseconds(m_PollTimeOut)};
+    for (LateReply& r : m_LateReplies)
+        if (r.addressHigh == late.addressHigh && r.addressLow == late.addressLow) {
+            r = late;
+            return;
+        }
+    m_LateReplies.push_back(late);
+}
+
+void TlxHandler::ForgetLateReply(uint8_t addressHigh, uint8_t addressLow) {
+    m_LateReplies.erase(std::remove_if(m_LateReplies.begin(), m_LateReplies.end(),
+                                       [&](const LateReply& r) {
+                                           return r.addressHigh == addressHigh && r.addressLow == addressLow;
+                                       }),
+                        m_LateReplies.end());
+}
+
+void TlxHandler::ForgetLateReply(const uint8_t* frame) {
+    if (frame[2] >= 2) ForgetLateReply(frame[3], frame[4]);
+}
+
+bool TlxHandler::AwaitsLateReply(uint8_t addressHigh, uint8_t addressLow) const {
+    return std::any_of(m_LateReplies.begin(), m_LateReplies.end(), [&](const LateReply& r) {
+        return r.addressHigh == addressHigh && r.addressLow == addressLow;
+    });
+}
+
+void TlxHandler::AwaitLateReply(uint8_t addressHigh, uint8_t addressLow) {
+    const auto now = Clock::now();
+    m_LateReplies.erase(std::remove_if(m_LateReplies.begin(), m_LateReplies.end(),
+                                       [now](const LateReply& r) { return r.until <= now; }),
+                        m_LateReplies.end());
+    const auto late = std::find_if(m_LateReplies.begin(), m_LateReplies.end(), [&](const LateReply& r) {
+        return r.addressHigh == addressHigh && r.addressLow == addressLow;
+    });
+    if (late == m_LateReplies.end()) return;
+    const Clock::time_point until = late->until;
+
+    // No request is out: every frame that comes now is late.
+    uint8_t frame[kFrameBufferSize];
+    while (AwaitsLateReply(addressHigh, addressLow)) {
+        if (TakeFrame(frame) > 0) {
+            ForgetLateReply(frame);
+            continue;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) {
+            ForgetLateReply(addressHigh, addressLow);
+            break;
+        }
+        if (m_Port->WaitInput(static_cast<int>(left.count())) && !ReadInput())
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollSliceMs));   // hung up
+    }
 }
 
 int TlxHandler::TakeFrame(uint8_t* frame) {
@@ -146,7 +218,6 @@ int TlxHandler::ReadFrame(uint8_t* command, uint8_t* addressHigh, uint8_t* addre
 
     // Only time that passes without input uses up the poll time-out: with
     // 500 ms, 51 empty slices of 10 ms in a row end the read.
-    using Clock = std::chrono::steady_clock;
     auto emptyLeft = std::chrono::milliseconds((m_PollTimeOut / kPollSliceMs + 1) * kPollSliceMs);
     const auto giveUpAt = Clock::now() + WholeReadBound(m_PollTimeOut, m_Port->LineSettings().baud);
 
@@ -154,11 +225,16 @@ int TlxHandler::ReadFrame(uint8_t* command, uint8_t* addressHigh, uint8_t* addre
     for (;;) {
         const int frameLength = TakeFrame(frame);
         if (frameLength > 0) {
-            if (AnswersRequest(frame)) break;
-            continue;   // a stray frame: go on reading
+            const FrameRole role = RoleOf(frame, frameLength);
+            if (role == FrameRole::Reply) break;
+            if (role == FrameRole::Stray) ForgetLateReply(frame);
+            continue;   // go on reading
         }
         const auto now = Clock::now();
-        if (now >= giveUpAt || emptyLeft.count() <= 0) return TLX_ERR_TIMEOUT;
+        if (now >= giveUpAt || emptyLeft.count() <= 0) {
+            RememberTimedOutRequest();
+            return TLX_ERR_TIMEOUT;
+        }
         const auto wait = std::min(emptyLeft, std::chrono::duration_cast<std::chrono::milliseconds>(giveUpAt - now));
         const bool readable = m_Port->WaitInput(static_cast<int>(wait.count()) + 1);
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - now);

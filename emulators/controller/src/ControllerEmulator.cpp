@@ -134,7 +134,7 @@ ControllerEmulator::Impl::Reply ControllerEmulator::Impl::Handle(const std::vect
         DeviceEnv env = EnvLocked();
         bool error = false;
         std::vector<uint8_t> data;
-        uint8_t command = static_cast<uint8_t>(rec.command & ~kFrameError);
+        uint8_t command = kFrameReply;
         if (rec.command == kFrameRead) {
             auto v = dev->Read(rec.variable, env);
             if (v) data = *v;

@@ -3,10 +3,9 @@
 //   STX 0x02, command, length (data + 2), device address, variable index,
 //   data, 8-bit sum of every byte after STX.
 // A request's command is 0x81 (read) or 0x82 (write). A reply's command byte
-// carries the controller's status: bit 0 is the error bit, bits 3 to 5 equal
-// to 100 (0x20) mark an outgoing text message waiting. This emulator answers
-// with the request's command less bit 0 (0x80 for a read, 0x82 for a write)
-// with those bits added.
+// is the controller's own: of it only bit 0, the error bit, and bits 3 to 5,
+// whose 100 (0x20) marks an outgoing text message waiting, mean anything to
+// the system. This emulator answers every request with 0x00 and those bits.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +16,7 @@ namespace emulators {
 constexpr uint8_t kFrameStx = 0x02;
 constexpr uint8_t kFrameRead = 0x81;
 constexpr uint8_t kFrameWrite = 0x82;
+constexpr uint8_t kFrameReply = 0x00;
 constexpr uint8_t kFrameError = 0x01;
 constexpr uint8_t kFrameStatusMask = 0x38;
 constexpr uint8_t kFrameMessagePending = 0x20;
