@@ -211,6 +211,17 @@ TEST_F(ThroughModem, DialsReadsAndHangsUp) {
     EXPECT_EQ(commands.back(), "ATH0");
 }
 
+// The modem takes "+++" for the escape only with a second of silence before
+// and after it: a hang-up straight after traffic still reaches command state.
+TEST_F(ThroughModem, HangsUpRightAfterARead) {
+    modem.SetGuardTime(1s);
+    ASSERT_EQ(lib.open(0, 1, 0, "ATZ\r", "ATDT0401234567\r", "+++;ATH0\r", 0), TLX_OK);
+    EXPECT_EQ(Exchange(lib, 0x022D, FRAME_SNVT_READ).result, TLX_OK);
+    EXPECT_EQ(lib.close(0, 1), TLX_OK);
+    EXPECT_FALSE(modem.IsOnline());
+    EXPECT_EQ(modem.HangUpCount(), 1);
+}
+
 TEST_F(ThroughModem, BusyNumberFailsTheOpen) {
     modem.SetDialAnswer(emulators::DialAnswer::Busy);
     EXPECT_EQ(lib.open(0, 1, 0, "ATZ\r", "ATDT123\r", "ATH\r", 0), TLX_FAILED);

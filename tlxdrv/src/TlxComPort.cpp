@@ -19,6 +19,11 @@ namespace {
 // One modem dialogue at a time in the whole process.
 std::atomic<bool> g_CommandBusy{false};
 
+// A modem takes "+++" for the escape to command state only with this much
+// silence before and after it (S12, 1 s by default).
+constexpr const char* kEscape = "+++";
+constexpr std::chrono::milliseconds kEscapeGuardTime{1000};
+
 // A settings field as a number: its leading decimal digits (blanks before
 // them skipped); the default when the field is missing.
 int NumberField(const char* text, int index, int def) {
@@ -143,6 +148,7 @@ int TlxComPort::Write(const void* buffer, int count) {
         if (n > 0) {
             p += n;
             left -= static_cast<int>(n);
+            m_LastWrite = std::chrono::steady_clock::now();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -219,6 +225,10 @@ void TlxComPort::WaitCommandDelay() const {
     if (m_CommandDelay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_CommandDelay));
 }
 
+void TlxComPort::WaitGuardTime() const {
+    std::this_thread::sleep_until(m_LastWrite + kEscapeGuardTime);
+}
+
 int TlxComPort::RunCommandList(const std::string& list, int lastSeconds) {
     int running = mrError;
     size_t begin = 0;
@@ -231,6 +241,13 @@ int TlxComPort::RunCommandList(const std::string& list, int lastSeconds) {
             WaitCommandDelay();
         } else if (piece.find('\r') != std::string::npos) {
             running = SendCommand(piece.c_str(), nullptr, 0, more ? 10 : lastSeconds);
+        } else if (piece == kEscape) {
+            // The modem answers the escape, if at all, once the silence
+            // after it has lasted the guard time; nothing goes out before.
+            WaitGuardTime();
+            SendCommand(piece.c_str(), nullptr, 0, 1);
+            WaitGuardTime();
+            running = mrOk;
         } else {
             // No carriage return: the modem is not expected to answer.
             SendCommand(piece.c_str(), nullptr, 0, 1);

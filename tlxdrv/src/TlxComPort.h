@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 
 #include "platform/SerialPort.h"
@@ -66,10 +67,14 @@ private:
     // lastSeconds. Returns the running result (5 when every piece went well).
     int RunCommandList(const std::string& list, int lastSeconds);
     void WaitCommandDelay() const;
+    // Keeps the line silent until the escape guard time has passed since
+    // the last byte written.
+    void WaitGuardTime() const;
 
     int m_Handle = -1;
     platform::LineSettings m_Dcb;
     bool m_Connected = false;
     std::string m_SettingsText;
     int m_CommandDelay = 1;
+    std::chrono::steady_clock::time_point m_LastWrite{};
 };
