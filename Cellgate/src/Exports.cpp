@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "CellgateClock.h"
+#include "CellgateState.h"
 #include "FifoClass.h"
 #include "GsmPort.h"
 #include "Settings.h"
@@ -62,6 +63,11 @@ sGsmPort* PortStartWithClock(const char* portSpec, int modemType, int debugPrint
         return nullptr;
     }
     return port;
+}
+
+void ResetLibraryState() {
+    TheFifo().Clear();
+    ResetSendSlot();
 }
 
 }  // namespace cellgate

@@ -13,6 +13,7 @@
 
 #include "Cellgate.h"
 #include "CellgateClock.h"
+#include "CellgateState.h"
 #include "TestSupport.h"
 #include "emulators/GsmModemEmulator.h"
 #include "platform/Files.h"
@@ -58,7 +59,16 @@ sGsmMessage Message(const char* number, const char* latin1Text) {
 
 class PortTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_EventClock = &clock; }
+    // Each case starts as a fresh program would: no events seen yet and the
+    // library holding no queue or send slot of an earlier case.
+    void SetUp() override {
+        cellgate::ResetLibraryState();
+        {
+            std::lock_guard<std::mutex> lock(g_Log.mutex);
+            g_Log.events.clear();
+        }
+        g_EventClock = &clock;
+    }
     void TearDown() override {
         if (port) GSM_PortStop(port);
         if (modem) modem->Stop();
