@@ -17,6 +17,9 @@ constexpr char kEscape[] = "\x1B";
 // What ends a send step with an error: "ERROR" alone or the modem's
 // "+CMS ERROR: <n>" for a message service that failed.
 constexpr char kSendError[] = "ERROR";
+// The modem's message reference: from this answer on it has the message,
+// whether or not its "OK" reaches us.
+constexpr char kSendAccepted[] = "+CMGS:";
 // A modem in a text entry answers the Escape at once; one in command mode
 // says nothing.
 constexpr uint32_t kEscapeAnswerMs = 500;
@@ -125,6 +128,8 @@ void DebugTrace(sGsmPort* port, const char* format, ...) {
     va_end(args);
 }
 
+bool StopAsked(const sGsmPort* p) { return p->state.load() != GSM_STATE_RUNNING && !p->stopSequence; }
+
 int WaitForResponse(sGsmPort* p, const char* command, const char* expected, const char* errorText,
                     uint32_t timeoutMs) {
     // The digits of the PIN never reach a trace, also not as the modem's echo.
@@ -140,7 +145,7 @@ int WaitForResponse(sGsmPort* p, const char* command, const char* expected, cons
         ClearResponse(p);
         SERCOM_Write(&p->serPort, std::strlen(command), command);
     }
-    TextMatcher expectMatch(expected), errorMatch(errorText);
+    TextMatcher expectMatch(expected), errorMatch(errorText), acceptMatch(kSendAccepted);
     uint32_t start = TickMs(p);
     uint32_t timeout = timeoutMs;
     bool lastHadByte = false;
@@ -148,6 +153,10 @@ int WaitForResponse(sGsmPort* p, const char* command, const char* expected, cons
     unsigned received = 0;
     int result = 0;
     for (;;) {
+        if (StopAsked(p)) {   // the port closes: nothing waits for a slow modem
+            result = 0;
+            break;
+        }
         if (!lastHadByte && TickMs(p) - start >= timeout) {
             if (p->debugPrint && expected)
                 Trace("(!)WARNING:[rcvd %u] Timeout %lu ms waiting '%s' for '%s'\n", received,
@@ -171,6 +180,7 @@ int WaitForResponse(sGsmPort* p, const char* command, const char* expected, cons
         if (!waitingText) {
             const bool ok = expectMatch.Feed(static_cast<char>(byte));
             const bool error = errorMatch.Feed(static_cast<char>(byte));
+            if (acceptMatch.Feed(static_cast<char>(byte))) p->sendAccepted = true;
             if (error) result = 2;
             else if (ok) result = 1;
         }
@@ -220,6 +230,7 @@ int InitModem(sGsmPort* p) {
         // sent to its recipient as one.
         WaitForResponse(p, kEscape, "OK\r", nullptr, kEscapeAnswerMs);
     }
+    if (StopAsked(p)) return 0;
     Trace("Setting No flow control\r\n");
     WaitForResponse(p, "AT+IFC=0,0\r", "OK\r", nullptr, 1500);
     Trace("Checking if modem present\r\n");
@@ -268,18 +279,22 @@ int InitModem(sGsmPort* p) {
 
     const uint32_t settle = (p->modemType == GSM_MODEM_FALCOM_A2 && pinWentIn) ? 60000 : 6000;
     const uint32_t simReady = TickMs(p);
-    while (TickMs(p) - simReady < settle) WaitForResponse(p, nullptr, nullptr, nullptr, 2000);
+    while (!StopAsked(p) && TickMs(p) - simReady < settle) WaitForResponse(p, nullptr, nullptr, nullptr, 2000);
 
     WaitForResponse(p, "AT&F+IPR=9600\r", "OK\r", "ERROR", 3000);
     WaitForResponse(p, "ATE0+CSCS=\"GSM\"\r", "OK\r", "ERROR", 3000);
     WaitForResponse(p, "AT+CNMI=2,2,2,1\r", "OK\r", "ERROR", 3000);
     WaitForResponse(p, "AT+CMGF=1\r", "OK\r", "ERROR", 3000);
+    if (StopAsked(p)) return 0;
     p->needsInit = 0;
     RaiseEvent(p, GSM_EVENT_READY);
 
+    // A message the modem stored before the indications were switched on
+    // is never indicated: every modem type lists the unread ones. One that
+    // answers ERROR goes on all the same.
     if (p->modemType == GSM_MODEM_FALCOM_A2)
         WaitForResponse(p, "AT+CMGL=\"REC UNREAD\"\r", nullptr, nullptr, 2500);
-    else if (p->modemType == GSM_MODEM_SIEMENS_M20)
+    else
         WaitForResponse(p, "AT+CMGL=\"REC UNREAD\"\r", "OK", "ERROR", 2500);
     p->lastActivity = TickMs(p);
     return 1;
@@ -306,6 +321,8 @@ int SendSms(sGsmPort* p) {
     ClearResponse(p);
     const std::string cmgs = "AT+CMGS=\"" + SafeNumber(p->outgoing.number) + "\"\r";
     if (WaitForResponse(p, cmgs.c_str(), ">", kSendError, 2000) != 1) {
+        // The prompt may still come: the stop's commands must not become the text.
+        if (StopAsked(p)) WaitForResponse(p, kEscape, nullptr, nullptr, 0);
         DebugTrace(p, "\aWARNING: Did not get command prompt for AT+CMGS!!\r\n");
         return 0;
     }
@@ -317,13 +334,20 @@ int SendSms(sGsmPort* p) {
             if (c != '\x1A' && c != '\x1B') body.push_back(c);
     if (body.size() > 160) body.resize(160);
     WaitForResponse(p, body.c_str(), nullptr, nullptr, 100);
+    if (StopAsked(p)) {
+        // Cut off before the Ctrl-Z: the modem drops the text entry and
+        // sends nothing; the message stays queued.
+        WaitForResponse(p, kEscape, nullptr, nullptr, 0);
+        return 0;
+    }
 
+    p->sendAccepted = false;
     int r = WaitForResponse(p, kCtrlZ, "OK\r", kSendError, 10000);
-    if (r == 1) return 1;
+    if (r == 1 || p->sendAccepted) return 1;
     DebugTrace(p, "***\a\aWARNING: Did not receive OK after CMGS, data and Ctrl-z\r\n");
-    if (r == 2) return 0;
+    if (r == 2 || StopAsked(p)) return 0;
     r = WaitForResponse(p, kCtrlZ, "OK\r", kSendError, 5000);
-    return r == 1 ? 1 : 0;
+    return r == 1 || p->sendAccepted ? 1 : 0;
 }
 
 }  // namespace cellgate

@@ -46,6 +46,10 @@ struct sGsmPort {
     int sendFailures = 0;      // failed attempts in a row of the loaded message
     bool pinRefused = false;   // the SIM said ERROR to the PIN: never send it again
     bool answerPending = false; // the last wait ended on a text that may not end its answer
+    // The modem answered "+CMGS:" to the loaded message's Ctrl-Z: it has
+    // taken the message, whatever comes of the rest of its answer.
+    bool sendAccepted = false;
+    bool stopSequence = false;  // the worker's own stop commands run: waits are not cut short
 };
 
 namespace cellgate {
@@ -57,6 +61,10 @@ void RaiseEvent(sGsmPort* port, int event, sGsmMessage* data = nullptr);
 // Developer traces on standard output: always, or only with debugPrint.
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugTrace(sGsmPort* port, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// True once GSM_PortStop asked the worker to end: a wait for the modem
+// ends at once then (the stop sequence's own commands excepted).
+bool StopAsked(const sGsmPort* port);
 
 // The modem dialogue.
 int WaitForResponse(sGsmPort* port, const char* command, const char* expected, const char* errorText,

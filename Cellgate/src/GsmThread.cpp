@@ -65,25 +65,36 @@ void HoldBreak(sGsmPort* p) {
     SERCOM_SetBreak(&p->serPort, false);
 }
 
+// The modem has the loaded message: it leaves the queue, and the file, before
+// anything else happens (an event, a stop, a kill), so it is never sent twice.
+void Sent(sGsmPort* p) {
+    FifoClass& fifo = TheFifo();
+    fifo.DeleteLast();
+    fifo.SaveToFile();
+    g_MessageLoaded = false;
+    p->sendAccepted = false;
+    ++p->sentCount;
+    p->sendFailures = 0;
+    p->outgoingState = GSM_OUT_NONE;
+    p->lastActivity = TickMs(p);
+    RaiseEvent(p, GSM_EVENT_SENT, &p->outgoing);
+}
+
 void Send(sGsmPort* p) {
     if (p->outgoingState != GSM_OUT_LOADED) return;
-    if (SendSms(p)) {
-        ++p->sentCount;
-        p->sendFailures = 0;
-        p->outgoingState = GSM_OUT_NONE;
-        p->lastActivity = TickMs(p);
-        RaiseEvent(p, GSM_EVENT_SENT, &p->outgoing);
-        FifoClass& fifo = TheFifo();
-        fifo.DeleteLast();
-        fifo.SaveToFile();
-        g_MessageLoaded = false;
+    // A "+CMGS:" that came late, after the send had been given up, still
+    // means the modem took it.
+    if (p->sendAccepted || SendSms(p)) {
+        Sent(p);
         return;
     }
+    if (StopAsked(p)) return;   // abandoned: it stays loaded and queued, and the stop reports it
     p->needsInit = 255;
     if (++p->sendFailures < 2) return;
     ++p->failedCount;
     p->sendFailures = 0;
     p->outgoingState = GSM_OUT_NONE;
+    p->sendAccepted = false;
     RaiseEvent(p, GSM_EVENT_SEND_FAILED, &p->outgoing);
     g_MessageLoaded = false;
 }
@@ -125,7 +136,10 @@ void GsmThread(sGsmPort* p) {
         Pass(p);
         SleepMs(p, 1);
     }
-    if (p->outgoingState != GSM_OUT_NONE) {
+    p->stopSequence = true;
+    if (p->outgoingState != GSM_OUT_NONE && p->sendAccepted) {
+        Sent(p);
+    } else if (p->outgoingState != GSM_OUT_NONE) {
         RaiseEvent(p, GSM_EVENT_SEND_FAILED, &p->outgoing);   // it stays queued
         p->outgoingState = GSM_OUT_NONE;
     }

@@ -442,3 +442,55 @@ TEST_F(PortTest, TheIntactMessagesOfADamagedQueueFileAreSent) {
     EXPECT_TRUE(platform::FileExists("SMSModem.ffo.damaged"));
     EXPECT_NE(trace.find("SMSModem.ffo is damaged"), std::string::npos);
 }
+
+// A modem that gives the message reference at once and its OK late has sent
+// the message: it leaves the queue and is never sent again, now or after a
+// restart.
+TEST_F(PortTest, AMessageTheModemAnsweredWithItsReferenceIsNeverSentAgain) {
+    StartReady();
+    modem->DelayNextSendOk(20s, /*referenceFirst=*/true);
+    const size_t mark = Mark();
+    const sGsmMessage m = Message("+358401234567", "once only");
+    GSM_SendMessage(port, &m);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENT, mark));
+    EXPECT_EQ(Codes(mark), (std::vector<int>{7, 8}));
+    StopPort();
+    std::string file;
+    ASSERT_TRUE(platform::ReadWholeFile("SMSModem.ffo", file));
+    EXPECT_EQ(file.size(), 20u);   // the header alone: nothing waits
+
+    const size_t again = Mark();
+    StartPort(nullptr, nullptr);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_READY, again));
+    StopPort();
+    EXPECT_EQ(modem->Sent().size(), 1u);
+}
+
+// Closing the port while a slow modem has not yet answered the send ends the
+// wait at once; the message stays queued and goes out after the next start
+// (the modem may then have it twice: the lesser harm than losing it).
+TEST_F(PortTest, AStopCutsTheWaitForASlowModemShortAndKeepsTheMessage) {
+    StartReady();
+    modem->DelayNextSendOk(60s);
+    const size_t mark = Mark();
+    const sGsmMessage m = Message("+358401234567", "slow modem");
+    GSM_SendMessage(port, &m);
+    ASSERT_TRUE(modem->WaitForSent(1, kWait));   // the modem has the Ctrl-Z; its answer is late
+    const auto stopAsked = clock.SteadyNow();
+    StopPort();
+    const std::vector<Event> events = Events(mark);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[events.size() - 2].code, GSM_EVENT_SEND_FAILED);
+    EXPECT_EQ(events.back().code, GSM_EVENT_STOPPED);
+    // Not the 10 s wait for OK, nor the 5 s after a second Ctrl-Z: only the
+    // stop's own commands (port time, ten times real time).
+    EXPECT_LT(events.back().at - stopAsked, 5s);
+
+    modem->Stop();
+    StartModem("");
+    const size_t again = Mark();
+    StartPort(nullptr, nullptr);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENT, again));
+    ASSERT_EQ(modem->Sent().size(), 1u);   // a new modem: the first one had it too
+    EXPECT_EQ(modem->Sent()[0].text, "slow modem");
+}

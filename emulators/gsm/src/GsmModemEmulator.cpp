@@ -161,9 +161,10 @@ void GsmModemEmulator::FailNextSends(int count) {
     m_FailSends = count;
 }
 
-void GsmModemEmulator::DelayNextSendOk(std::chrono::milliseconds delay) {
+void GsmModemEmulator::DelayNextSendOk(std::chrono::milliseconds delay, bool referenceFirst) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_SendOkDelay = delay;
+    m_DelayOkOnly = referenceFirst;
 }
 
 void GsmModemEmulator::SetSplitBytes(bool split) {
@@ -366,8 +367,10 @@ void GsmModemEmulator::HandleBody(std::string& out) {
     }
     std::string text = m_Charset == "GSM" ? GsmToUtf8(body) : body;
     m_Sent.push_back({m_BodyNumber, m_Sca, body, text});
-    if (m_SendOkDelay.count() > 0) m_DelayFrom = out.size();
-    out += InfoText("+CMGS: " + std::to_string(++m_MessageRef % 256)) + FinalText({});
+    const size_t answer = out.size();
+    out += InfoText("+CMGS: " + std::to_string(++m_MessageRef % 256));
+    if (m_SendOkDelay.count() > 0) m_DelayFrom = m_DelayOkOnly ? out.size() : answer;
+    out += FinalText({});
 }
 
 std::string GsmModemEmulator::InfoText(const std::string& text) const {

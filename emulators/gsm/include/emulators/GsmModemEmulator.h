@@ -81,7 +81,9 @@ public:
     // Faults.
     void SetSilent(bool silent);                   // takes every byte, answers nothing
     void FailNextSends(int count);                 // "+CMS ERROR: 500" after the body's Ctrl-Z
-    void DelayNextSendOk(std::chrono::milliseconds delay);
+    // The next send's answer comes late; with referenceFirst its "+CMGS:"
+    // line goes at once and only the final OK is late.
+    void DelayNextSendOk(std::chrono::milliseconds delay, bool referenceFirst = false);
     void SetSplitBytes(bool split);                // answers go out one byte at a time
     void Unplug();                                 // the line stays, the modem is gone
     void PlugIn();                                 // powered on afresh; the SIM keeps its tries
@@ -171,6 +173,7 @@ private:
     bool m_Split = false;
     int m_FailSends = 0;
     std::chrono::milliseconds m_SendOkDelay{0};
+    bool m_DelayOkOnly = false;
     size_t m_DelayFrom = std::string::npos;   // where the late part of an answer begins
 };
 
