@@ -494,3 +494,21 @@ TEST_F(PortTest, AStopCutsTheWaitForASlowModemShortAndKeepsTheMessage) {
     ASSERT_EQ(modem->Sent().size(), 1u);   // a new modem: the first one had it too
     EXPECT_EQ(modem->Sent()[0].text, "slow modem");
 }
+
+class UnreadAtStartTest : public PortTest, public ::testing::WithParamInterface<int> {};
+
+// A message the modem stored before the start switched the indications on
+// is never indicated: each modem type lists the unread ones once ready.
+TEST_P(UnreadAtStartTest, AMessageStoredBeforeTheStartIsReceived) {
+    StartModem("");
+    modem->StoreUnread("+358401234567", "waiting on the SIM");
+    StartPort(nullptr, nullptr, GetParam());
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SMS_RECEIVED));
+    const Event received = Events().back();
+    EXPECT_STREQ(received.message.number, "+358401234567");
+    EXPECT_STREQ(received.message.text, "waiting on the SIM");
+    EXPECT_EQ(modem->UnreadCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ModemTypes, UnreadAtStartTest,
+                         ::testing::Values(GSM_MODEM_FALCOM_A2, GSM_MODEM_SIEMENS_M20, GSM_MODEM_ERICSSON_GM12));
