@@ -106,6 +106,13 @@ std::string SafeNumber(const char* number) {
     return out;
 }
 
+bool IsPin(const std::string& pin) {
+    if (pin.empty()) return false;
+    for (char c : pin)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 void VTrace(const char* format, va_list args) {
     std::vprintf(format, args);
     std::fflush(stdout);
@@ -262,6 +269,13 @@ int InitModem(sGsmPort* p) {
         if (p->pinRefused) {
             // A SIM locks itself after three wrong PINs: a refused one is not tried again.
             Trace("PIN refused before, not sent again\r\n");
+            Trace("ERROR: PIN givin fails\r\n");
+            return 0;
+        }
+        if (!IsPin(p->pin)) {
+            // A quote or a control byte would end the command and start
+            // another one; no SIM has such a PIN, so it is never sent.
+            Trace("PIN is not digits only, not sent\r\n");
             Trace("ERROR: PIN givin fails\r\n");
             return 0;
         }

@@ -21,6 +21,10 @@ struct sGsmModemSettings {
     std::string scaNumber;        // the SMS service centre
 };
 
+// A SIM's PIN holds digits alone; an empty one means the SIM asks for none.
+bool IsPinCode(const std::string& pin);
+constexpr const char* kPinCodeDigitsOnly = "PIN-koodissa saa olla vain numeroita";
+
 // Protocol value that marks a host given on the command line.
 constexpr std::uint8_t PROTOCOL_HOST_FROM_COMMAND_LINE = 100;
 constexpr std::uint8_t PROTOCOL_SHARED_TCP_IP = 3;

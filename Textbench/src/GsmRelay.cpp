@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Settings.h"
 #include "platform/Text.h"
 
 namespace {
@@ -59,6 +60,11 @@ void TGsmRelay::ToolButtonModemOnClick() {
 
 void TGsmRelay::Open() {
     const TGsmRelaySettings s = m_Hooks.settings();
+    if (!IsPinCode(s.pinCode)) {
+        // From a hand-edited settings file: never sent, the modem stays closed.
+        m_Hooks.setStatus(kStatusPanel, QString::fromUtf8(kPinCodeDigitsOnly));
+        return;
+    }
     m_Session = ++m_Sessions;
     m_PostSession = m_Session;   // before the worker's first event
     m_GsmHandle = GSM_PortStart(PortText(s.comPort).c_str(), s.modemType, 0, "", &TGsmRelay::HandleGsmEvent,

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,10 @@ bool MakeOwnerOnly(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsPinCode(const std::string& pin) {
+    return std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::string SettingsFilePath(const std::string& programPath) {
     return platform::ChangeFileExt(programPath, ".ini");

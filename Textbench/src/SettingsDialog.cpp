@@ -291,6 +291,10 @@ void TSettingsDlg::OKBtnClick() {
         platform::ShowMessage("Puhelinnumeron pitää olla muodossa '+358...'");
         return;
     }
+    if (!IsPinCode(S(EditPinCode->text()))) {
+        platform::ShowMessage(kPinCodeDigitsOnly);
+        return;
+    }
     accept();
 }
 

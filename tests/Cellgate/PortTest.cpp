@@ -350,6 +350,27 @@ TEST_F(PortTest, ARefusedPinIsSentOnlyOnce) {
     EXPECT_EQ(std::count(codes.begin(), codes.end(), GSM_EVENT_SIM_READY), 0);
 }
 
+class BadPinTest : public PortTest, public ::testing::WithParamInterface<const char*> {};
+
+// Only digits make a PIN: anything else would be sent into the command line
+// and cost the SIM one of its tries, so it is never sent and the modem stays
+// unready.
+TEST_P(BadPinTest, IsNeverSent) {
+    StartModem("1234");
+    testing::internal::CaptureStdout();
+    StartPort(GetParam(), nullptr);
+    const bool retried = WaitFor(GSM_EVENT_INIT, 0, 3);
+    StopPort();
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(retried);
+    EXPECT_EQ(modem->PinEntries(), 0);
+    const std::vector<int> codes = Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), GSM_EVENT_SIM_READY), 0);
+    EXPECT_NE(trace.find("PIN is not digits only, not sent"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pins, BadPinTest, ::testing::Values("12\"", "12\"\r", "12a4", " 1234", ""));
+
 TEST_F(PortTest, AMessageQueuedWhileTheModemIsUnpluggedGoesOutOnceItIsBack) {
     StartModem("");
     modem->Unplug();
@@ -366,6 +387,22 @@ TEST_F(PortTest, AMessageQueuedWhileTheModemIsUnpluggedGoesOutOnceItIsBack) {
     after.erase(std::remove(after.begin(), after.end(), GSM_EVENT_INIT), after.end());
     EXPECT_EQ(after, (std::vector<int>{3, 4, 5, 7, 8}));
     EXPECT_EQ(modem->Sent().size(), 1u);
+}
+
+// A phone's answer handed over while the modem still initialises waits in the
+// queue and goes out once, when the modem is ready.
+TEST_F(PortTest, AMessageHandedOverDuringTheInitialisationIsSentOnceReady) {
+    StartModem("");
+    StartPort(nullptr, nullptr);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SIM_READY));
+    const size_t mark = Mark();
+    const sGsmMessage m = Message("+358401234567", "answer while starting");
+    GSM_SendMessage(port, &m);
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SENT, mark));
+    EXPECT_EQ(Codes(mark), (std::vector<int>{5, 7, 8}));   // handed over before READY
+    StopPort();
+    ASSERT_EQ(modem->Sent().size(), 1u);
+    EXPECT_EQ(modem->Sent()[0].text, "answer while starting");
 }
 
 TEST_F(PortTest, AMessageWithoutNumberLeavesTheQueueWithOneFailure) {

@@ -50,10 +50,11 @@ protected:
         okPicture.setPixmap(ok);
         warningPicture.setPixmap(warning);
         TGsmRelayHooks hooks;
-        hooks.settings = [] {
+        hooks.settings = [this] {
             TGsmRelaySettings s;
             s.modemType = GSM_MODEM_ERICSSON_GM12;
             s.comPort = kCom;
+            s.pinCode = pinCode;
             return s;
         };
         hooks.statusText = [](int event) { return event == GSM_EVENT_READY ? std::string("Modeemi alustettu") : ""; };
@@ -90,6 +91,7 @@ protected:
     QPlainTextEdit sendBox;
     QTimer sendTimer;
     QString status;
+    std::string pinCode;
     std::vector<Handed> handed;
     std::unique_ptr<TGsmRelay> relay;
 };
@@ -181,4 +183,16 @@ TEST_F(GsmRelayTest, TheShutDownKeepsAWaitingMessageInTheQueueFile) {
     ASSERT_TRUE(platform::ReadWholeFile("SMSModem.ffo", file));
     EXPECT_NE(file.find("odottaa"), std::string::npos);
     EXPECT_TRUE(modem->Sent().empty());
+}
+
+// A PIN from a hand-edited settings file that is not digits alone is never
+// sent: the modem stays closed and the status says why.
+TEST_F(GsmRelayTest, APinCodeThatIsNotDigitsKeepsTheModemClosed) {
+    pinCode = "12\"";
+    relay->ToolButtonModemOnClick();
+    EXPECT_FALSE(relay->ModemOpen());
+    EXPECT_EQ(relay->Handle(), nullptr);
+    EXPECT_FALSE(modemButton.isChecked());
+    EXPECT_EQ(status.toStdString(), "PIN-koodissa saa olla vain numeroita");
+    EXPECT_TRUE(modem->Commands().empty());
 }

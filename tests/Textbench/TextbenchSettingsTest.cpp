@@ -341,4 +341,20 @@ TEST_F(TextbenchTest, SharedConnectionNeedsAnInternationalNumber) {
     EXPECT_EQ(w->Settings().tcpIp.gsmNumber, "+358401234567");
 }
 
+TEST_F(TextbenchTest, APinCodeHoldsDigitsOnly) {
+    auto w = MakeWindow();
+    m_Dialog = [](TSettingsDlg& d) {
+        for (const char* bad : {"12\"", "12a4", "1 234"}) {
+            d.EditPinCode->setText(bad);
+            d.OKBtnClick();
+            EXPECT_NE(d.result(), int(QDialog::Accepted)) << bad;
+        }
+        d.EditPinCode->setText("1234");
+        return Accept(d);
+    };
+    w->Asetukset1->trigger();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>(3, "PIN-koodissa saa olla vain numeroita"));
+    EXPECT_EQ(w->Settings().gsmModem.pinCode, "1234");
+}
+
 }  // namespace
