@@ -40,6 +40,7 @@ protected:
         ASSERT_TRUE(line.OpenPty(&error)) << error;
         ASSERT_TRUE(line.PublishComLink(kCom, &error)) << error;
         port.clock = &platform::SystemClock();
+        port.state = GSM_STATE_RUNNING;   // a started port: its waits run their course
         port.callback = RecordReceived;
         ASSERT_EQ(cellgate::SERCOM_OpenPort("COM5: baud=9600 data=8 parity=N stop=1", &port.serPort), 1);
     }
