@@ -172,64 +172,148 @@ struct ParsedFile {
     uint32_t readIndex = 0;
     uint32_t writeIndex = 0;
     bool damaged = false;
-    std::vector<std::pair<uint32_t, size_t>> records;   // slot and offset of the data, in file order
+    std::vector<std::pair<uint32_t, size_t>> records;   // slot and offset of the data, in queue order
 };
+
+constexpr size_t kRecordSize = 8 + kQueueRecordSize;
+
+// A record of this library starts at `at`: a slot of the queue, the message
+// size, and room for the message before the file ends.
+bool RecordStartsAt(const std::string& bytes, size_t at) {
+    return bytes.size() >= at + kRecordSize && ReadU32(bytes, at) < kQueueCapacity &&
+           ReadU32(bytes, at + 4) == kQueueRecordSize;
+}
+
+// As above, and its data is a message: each of its three texts ends inside
+// its field, as every message the library stores does. Used to find the
+// next record after damage, where a stray match must not pass for one.
+bool MessageStartsAt(const std::string& bytes, size_t at) {
+    if (!RecordStartsAt(bytes, at)) return false;
+    const char* data = bytes.data() + at + 8;
+    for (const auto& [from, size] : {std::pair<size_t, size_t>{0, 20}, {20, 162}, {182, 96}})
+        if (!std::memchr(data + from, 0, size)) return false;
+    return true;
+}
+
+// An empty slot written as such (this library writes none, the format allows them).
+bool EmptySlotAt(const std::string& bytes, size_t at) {
+    if (bytes.size() < at + 8 || ReadU32(bytes, at) >= kQueueCapacity || ReadU32(bytes, at + 4) != 0) return false;
+    return bytes.size() == at + 8 || RecordStartsAt(bytes, at + 8);
+}
+
+// The last record of a file cut short (a full disk, a copy broken off).
+bool CutRecordAt(const std::string& bytes, size_t at) {
+    const size_t left = bytes.size() - at;
+    if (left >= kRecordSize) return false;
+    return left < 8 || (ReadU32(bytes, at) < kQueueCapacity && ReadU32(bytes, at + 4) == kQueueRecordSize);
+}
+
+// Whole records: each one at its place, its end where the next record (or
+// the file's end) begins. After damage (a bad field, bytes cut or inserted)
+// the next message is looked for byte by byte. A record the next one starts
+// inside, or one followed by bytes that are not whole records, has lost or
+// gained bytes itself, as far as can be told, and goes.
+size_t NextMessage(const std::string& bytes, size_t from) {
+    while (from < bytes.size() && !MessageStartsAt(bytes, from)) ++from;
+    return from;
+}
+
+std::vector<std::pair<uint32_t, size_t>> WholeRecords(const std::string& bytes, bool& damaged) {
+    std::vector<std::pair<uint32_t, size_t>> records;
+    std::vector<bool> seen(kQueueCapacity, false);
+    size_t at = kHeaderSize;
+    while (at < bytes.size()) {
+        if (EmptySlotAt(bytes, at)) {
+            at += 8;
+            continue;
+        }
+        if (!RecordStartsAt(bytes, at)) {
+            damaged = true;
+            at = NextMessage(bytes, at + 1);
+            continue;
+        }
+        const size_t end = at + kRecordSize;
+        size_t next = end;
+        bool whole = true;
+        if (end != bytes.size() && !RecordStartsAt(bytes, end) && !EmptySlotAt(bytes, end) && !CutRecordAt(bytes, end)) {
+            damaged = true;
+            next = NextMessage(bytes, at + 1);
+            // Between this record and the next: records with a damaged
+            // header (a whole number of them), or bytes this one lost or gained.
+            whole = next >= end && (next - end) % kRecordSize == 0;
+            if (!whole && next > end) next = NextMessage(bytes, end);
+        }
+        const uint32_t slot = ReadU32(bytes, at);
+        if (whole && seen[slot]) damaged = true;   // a slot holds one message: the first one stays
+        if (whole && !seen[slot]) {
+            seen[slot] = true;
+            records.emplace_back(slot, at + 8);
+        }
+        at = next;
+    }
+    return records;
+}
+
+// The position of a slot in the ring that starts at `head`.
+uint32_t Position(uint32_t slot, uint32_t head) { return (slot + kQueueCapacity - head) % kQueueCapacity; }
+
+bool AllInRing(const ParsedFile& f) {
+    const uint32_t live = Position(f.writeIndex, f.readIndex);
+    for (const auto& r : f.records)
+        if (Position(r.first, f.readIndex) >= live) return false;
+    return true;
+}
+
+// The head of a ring whose indexes are lost: the used part of a ring is one
+// run of slots, so it starts after the widest run of empty ones.
+uint32_t HeadAfterWidestGap(const std::vector<std::pair<uint32_t, size_t>>& records) {
+    std::vector<bool> used(kQueueCapacity, false);
+    for (const auto& r : records) used[r.first] = true;
+    uint32_t head = 0, widest = 0;
+    for (uint32_t start = 0; start < kQueueCapacity; ++start) {
+        if (!used[start] || used[(start + kQueueCapacity - 1) % kQueueCapacity]) continue;
+        uint32_t gap = 0;
+        while (gap < kQueueCapacity && !used[(start + kQueueCapacity - 1 - gap) % kQueueCapacity]) ++gap;
+        if (gap > widest) {
+            widest = gap;
+            head = start;
+        }
+    }
+    return head;
+}
 
 ParsedFile Parse(const std::string& bytes) {
     ParsedFile f;
+    bool indexesPlausible = false;
     if (bytes.size() >= kHeaderSize) {
         const uint32_t cap = ReadU32(bytes, 0);
         f.readIndex = ReadU32(bytes, 4);
         f.writeIndex = ReadU32(bytes, 8);
         const uint32_t last = ReadU32(bytes, 12);
         const uint32_t sum = ReadU32(bytes, 16);
+        indexesPlausible = f.readIndex < kQueueCapacity && f.writeIndex < kQueueCapacity;
         // Only the queue's own size is taken: a queue of one slot, for one,
         // would take every message and never send one.
-        f.headerOk = cap == kQueueCapacity && f.readIndex < cap && f.writeIndex < cap && cap + f.readIndex + f.writeIndex + last == sum;
+        f.headerOk = cap == kQueueCapacity && indexesPlausible && cap + f.readIndex + f.writeIndex + last == sum;
     }
     f.damaged = !f.headerOk;
-    constexpr size_t kRecordSize = 8 + kQueueRecordSize;
-    std::vector<bool> seen(kQueueCapacity, false);
-    size_t at = kHeaderSize;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < 8) {   // a record cut inside its slot or length
-            f.damaged = true;
-            break;
-        }
-        const uint32_t slot = ReadU32(bytes, at);
-        const uint32_t length = ReadU32(bytes, at + 4);
-        if (length == 0 && slot < kQueueCapacity && !seen[slot]) {   // an empty slot, written as such
-            at += 8;
-            continue;
-        }
-        if (bytes.size() - at < kRecordSize) {
-            f.damaged = true;
-            break;
-        }
-        // Every record this library writes has the message size, so a bad
-        // length or slot spoils that record only: the next one starts after it.
-        if (length != kQueueRecordSize || slot >= kQueueCapacity || seen[slot]) {
-            f.damaged = true;
-        } else {
-            seen[slot] = true;
-            f.records.emplace_back(slot, at + 8);
-        }
-        at += kRecordSize;
-    }
+    f.records = WholeRecords(bytes, f.damaged);
     if (f.headerOk) {
-        // An intact file holds exactly the ring's live slots.
-        const uint32_t head = f.readIndex;
-        const uint32_t live = (f.writeIndex + kQueueCapacity - head) % kQueueCapacity;
-        auto position = [&](uint32_t slot) { return (slot + kQueueCapacity - head) % kQueueCapacity; };
-        size_t inRing = 0;
-        for (const auto& r : f.records) inRing += position(r.first) < live;
-        if (inRing != live || f.records.size() != live) f.damaged = true;
-        std::stable_sort(f.records.begin(), f.records.end(),
-                         [&](const auto& a, const auto& b) { return position(a.first) < position(b.first); });
-    } else {
-        std::stable_sort(f.records.begin(), f.records.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // The header's ring holds the queue: a record outside it was never
+        // queued (or was sent already) and is not sent.
+        const size_t before = f.records.size();
+        const uint32_t live = Position(f.writeIndex, f.readIndex);
+        f.records.erase(std::remove_if(f.records.begin(), f.records.end(),
+                                       [&](const auto& r) { return Position(r.first, f.readIndex) >= live; }),
+                        f.records.end());
+        if (f.records.size() != before || f.records.size() != live) f.damaged = true;
+    } else if (!indexesPlausible || !AllInRing(f)) {
+        // Indexes that do not hold the records are not the queue's.
+        f.readIndex = HeadAfterWidestGap(f.records);
     }
+    const uint32_t head = f.readIndex;
+    std::stable_sort(f.records.begin(), f.records.end(),
+                     [&](const auto& a, const auto& b) { return Position(a.first, head) < Position(b.first, head); });
     return f;
 }
 

@@ -241,6 +241,55 @@ INSTANTIATE_TEST_SUITE_P(
                     FIFO_BAD_RECORD, {100, 102, 103}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Ten messages in a ring that has wrapped: ids 0 to 4 in slots 27 to 31 (the
+// head), 5 to 9 in slots 0 to 4; the file holds them in slot order.
+std::string WrappedTen(uint32_t capacity = 32, uint32_t read = 27, uint32_t sum = 63) {
+    std::string s = Bytes({capacity, read, 5, 0xFFFFFFFFu, sum});
+    for (uint32_t slot = 0; slot < 32; ++slot) {
+        const int id = slot < 5 ? static_cast<int>(slot) + 5 : slot >= 27 ? static_cast<int>(slot) - 27 : -1;
+        if (id >= 0) s += Bytes({slot, kQueueRecordSize}) + Record(id);
+    }
+    return s;
+}
+// Where the record at this place in the file (0: slot 0) begins.
+size_t RecordAt(size_t index) { return 20 + index * (8 + kQueueRecordSize); }
+
+std::string LengthZeroed(size_t index) {
+    std::string s = WrappedTen();
+    std::memset(&s[RecordAt(index) + 4], 0, 4);
+    return s;
+}
+std::string Cut(size_t at, size_t count) { return WrappedTen().erase(at, count); }
+std::string Inserted(size_t at, size_t count) { return WrappedTen().insert(at, count, '\x5A'); }
+std::string WithOutsideRecord() {
+    std::string s = WrappedTen();
+    return s.insert(RecordAt(5), Bytes({10, kQueueRecordSize}) + Record(99));   // slot 10, in slot order
+}
+
+const std::vector<int> kTen{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+INSTANTIATE_TEST_SUITE_P(
+    WrappedRing, DamagedFileTest,
+    ::testing::Values(
+        // The record whose length is gone is lost; the ones after it are found again.
+        DamagedFile{"LengthZero", LengthZeroed(2), FIFO_BAD_RECORD, {0, 1, 2, 3, 4, 5, 6, 8, 9}},
+        // The record the damage lies in goes; the rest keep their order.
+        DamagedFile{"HundredBytesCut", Cut(RecordAt(4) + 100, 100), FIFO_BAD_RECORD, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        DamagedFile{"CutAcrossTwoRecords", Cut(RecordAt(6) + 200, 100), FIFO_BAD_RECORD, {0, 3, 4, 5, 6, 7, 8, 9}},
+        DamagedFile{"SeventeenBytesInserted", Inserted(RecordAt(3) + 150, 17), FIFO_BAD_RECORD,
+                    {0, 1, 2, 3, 4, 5, 6, 7, 9}},
+        DamagedFile{"InsertedBeforeTheFirst", Inserted(RecordAt(0), 17), FIFO_BAD_RECORD, kTen},
+        // A damaged header whose indexes still hold the records keeps their order.
+        DamagedFile{"WrongHeaderSum", WrappedTen(32, 27, 64), FIFO_BAD_HEADER, kTen},
+        DamagedFile{"QueueSizeSixteen", WrappedTen(16, 27, 47), FIFO_BAD_HEADER, kTen},
+        DamagedFile{"QueueSizeSixtyFour", WrappedTen(64, 27, 95), FIFO_BAD_HEADER, kTen},
+        // Indexes that cannot be the queue's: the order is the ring's, from its gap.
+        DamagedFile{"ReadIndexPastTheEnd", WrappedTen(32, 40, 76), FIFO_BAD_HEADER, kTen},
+        DamagedFile{"ReadIndexOutsideTheRecords", WrappedTen(32, 3, 40), FIFO_BAD_HEADER, kTen},
+        // A slot the ring does not hold is never queued.
+        DamagedFile{"RecordOutsideTheRing", WithOutsideRecord(), FIFO_BAD_RECORD, kTen}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(FifoTest, TheNewestDamagedFileIsKept) {
     for (int id : {1, 2}) {
         const std::string bytes = Bytes({32, 0, 1, 0xFFFFFFFFu, 0}) + Records({id});
