@@ -54,7 +54,7 @@ TEST_F(HayesModem, AnswersCommandsWithFramedResults) {
     EXPECT_EQ(Command("ATE0 V1 X4 &C1 &D2 S0=0"), "ATE0 V1 X4 &C1 &D2 S0=0\r\r\nOK\r\n");
     EXPECT_EQ(Command("ATJ"), "\r\nERROR\r\n");
     EXPECT_EQ(Command("ATS0=2"), "\r\nOK\r\n");
-    EXPECT_EQ(Command("ATS0?", "OK\r\n"), "\r\n2\r\n\r\nOK\r\n");
+    EXPECT_EQ(Command("ATS0?", "OK\r\n"), "\r\n002\r\n\r\nOK\r\n");
     peer->Write("ATV0\r");
     EXPECT_EQ(peer->ReadUntil("\r"), "0\r");
     EXPECT_EQ(Command("ATV1"), "\r\nOK\r\n");
@@ -70,18 +70,113 @@ TEST_F(HayesModem, ExtendedCommandsRegistersAndReset) {
     Command("ATE0");
     EXPECT_EQ(Command("AT+GCAP"), "\r\nERROR\r\n");
     EXPECT_EQ(Command("ATE0+IPR=9600"), "\r\nERROR\r\n");
-    for (auto [reg, value] : {std::pair{2, "43"}, {3, "13"}, {4, "10"}, {5, "8"}, {12, "50"}})
+    for (auto [reg, value] : {std::pair{0, "000"}, {2, "043"}, {3, "013"}, {4, "010"}, {5, "008"}, {7, "050"},
+                              {12, "005"}})
         EXPECT_EQ(Command("ATS" + std::to_string(reg) + "?", "OK\r\n"), "\r\n" + std::string(value) + "\r\n\r\nOK\r\n");
     EXPECT_EQ(Command("ATS12=256"), "\r\nERROR\r\n");
+    for (const char* unknown : {"ATS99?", "ATS255?", "ATS99=1"}) EXPECT_EQ(Command(unknown), "\r\nERROR\r\n") << unknown;
 
     // A 2 s guard time set by command is gone after ATZ: the stored 100 ms counts.
     EXPECT_EQ(Command("ATS12=100"), "\r\nOK\r\n");
     EXPECT_EQ(Command("ATZ"), "\r\nOK\r\n");
     Command("ATE0");
-    EXPECT_EQ(Command("ATS12?", "OK\r\n"), "\r\n5\r\n\r\nOK\r\n");
+    EXPECT_EQ(Command("ATS12?", "OK\r\n"), "\r\n005\r\n\r\nOK\r\n");
     EXPECT_THAT(Command("ATD1"), HasSubstr("CONNECT"));
     Escape();
     EXPECT_EQ(peer->ReadUntil("OK\r\n"), "\r\nOK\r\n");
+}
+
+// E, V and Q take 0 or 1, X 0 to 4: any other value is refused and changes nothing.
+TEST_F(HayesModem, OutOfRangeValuesAreRefused) {
+    Command("ATE0");
+    for (const char* line : {"ATE2", "ATV2", "ATQ2", "ATX5"}) EXPECT_EQ(Command(line), "\r\nERROR\r\n") << line;
+    EXPECT_EQ(Command("AT"), "\r\nOK\r\n") << "still verbose, not quiet";
+}
+
+// AT&W stores the settings that ATZ restores; AT&F brings the factory's back.
+TEST_F(HayesModem, StoredProfileIsWhatResetRestores) {
+    Command("ATE0");
+    EXPECT_EQ(Command("ATS12=25 X3"), "\r\nOK\r\n");
+    EXPECT_EQ(Command("AT&W"), "\r\nOK\r\n");
+    EXPECT_EQ(Command("ATS12=60E1"), "\r\nOK\r\n");
+    EXPECT_EQ(Command("ATZ"), "ATZ\r\r\nOK\r\n") << "echo on until the stored profile is back";
+    EXPECT_EQ(Command("ATS12?", "OK\r\n"), "\r\n025\r\n\r\nOK\r\n");
+    modem.SetDialAnswer(DialAnswer::NoDialTone);
+    EXPECT_EQ(Command("ATD1"), "\r\nNO CARRIER\r\n") << "X3 dials blind";
+    EXPECT_EQ(Command("AT&F"), "\r\nOK\r\n");
+    EXPECT_EQ(Command("ATS12?", "OK\r\n"), "ATS12?\r\r\n050\r\n\r\nOK\r\n") << "the factory's echo is on";
+}
+
+// Without a number there is nobody to call; ";" dials and stays in command state.
+TEST_F(HayesModem, DialStringsWithoutANumberOrEndingInSemicolon) {
+    Command("ATE0");
+    EXPECT_EQ(Command("ATD"), "\r\nNO CARRIER\r\n");
+    EXPECT_EQ(Command("ATDXYZ"), "\r\nNO CARRIER\r\n");
+    EXPECT_EQ(Command("ATDT0401234567;"), "\r\nOK\r\n");
+    EXPECT_EQ(modem.LastDialled(), "0401234567");
+    EXPECT_FALSE(modem.IsOnline());
+    EXPECT_EQ(Command("AT"), "\r\nOK\r\n") << "still in command state";
+    EXPECT_EQ(modem.CallCount(), 0);
+}
+
+// The result set of X: which outcomes are told apart, and CONNECT's speed.
+TEST_F(HayesModem, ResultSetChoosesTheResultTexts) {
+    Command("ATE0");
+    struct Case {
+        const char* level;
+        DialAnswer answer;
+        const char* text;
+    } cases[] = {
+        {"ATX0", DialAnswer::Connect, "CONNECT"},        {"ATX0", DialAnswer::Busy, "NO CARRIER"},
+        {"ATX0", DialAnswer::NoAnswer, "NO CARRIER"},    {"ATX1", DialAnswer::Connect, "CONNECT 9600"},
+        {"ATX2", DialAnswer::NoDialTone, "NO DIAL"},     {"ATX2", DialAnswer::Busy, "NO CARRIER"},
+        {"ATX3", DialAnswer::Busy, "BUSY"},              {"ATX3", DialAnswer::NoDialTone, "NO CARRIER"},
+        {"ATX4", DialAnswer::NoDialTone, "NO DIAL"},     {"ATX4", DialAnswer::Busy, "BUSY"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Command(c.level), "\r\nOK\r\n");
+        modem.SetDialAnswer(c.answer);
+        EXPECT_EQ(Command("ATD1"), "\r\n" + std::string(c.text) + "\r\n") << c.level << " " << c.text;
+        if (modem.IsOnline()) {
+            Escape();
+            EXPECT_EQ(peer->ReadUntil("OK\r\n"), "\r\nOK\r\n");
+            EXPECT_EQ(Command("ATH"), "\r\nOK\r\n");
+        }
+    }
+}
+
+// A/ repeats the last command line at once; ATA without a call waits S7
+// seconds for a carrier, and any character ends the wait sooner.
+TEST_F(HayesModem, RepeatAndAnswerWithoutACall) {
+    Command("ATE0");
+    EXPECT_EQ(Command("ATS7=1"), "\r\nOK\r\n");
+    peer->Write("A/");
+    EXPECT_EQ(peer->ReadUntil("OK\r\n"), "\r\nOK\r\n");
+    EXPECT_THAT(modem.Commands(), ElementsAre("ATE0", "ATS7=1", "ATS7=1"));
+
+    EXPECT_EQ(Command("ATA"), "\r\nNO CARRIER\r\n");
+    EXPECT_FALSE(modem.IsOnline());
+    EXPECT_EQ(Command("ATS7=60"), "\r\nOK\r\n");
+    peer->Write("ATA\r");
+    EXPECT_EQ(peer->ReadUntil("\r\n", std::chrono::milliseconds(300)), "") << "waiting for a carrier";
+    peer->Write("x");
+    EXPECT_EQ(peer->ReadUntil("NO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
+    EXPECT_EQ(Command("AT"), "\r\nOK\r\n");
+    EXPECT_EQ(modem.CallCount(), 0);
+}
+
+// Numeric mode ends information text with CR LF and result codes with CR,
+// with nothing before them.
+TEST_F(HayesModem, NumericModeFraming) {
+    Command("ATE0");
+    peer->Write("ATV0\r");
+    EXPECT_EQ(peer->ReadUntil("\r"), "0\r");
+    peer->Write("ATI\r");
+    EXPECT_EQ(peer->ReadUntil("\r\n0\r"), "Hayes modem emulator\r\n0\r");
+    peer->Write("ATS0?\r");
+    EXPECT_EQ(peer->ReadUntil("\r\n0\r"), "000\r\n0\r");
+    peer->Write("ATJ\r");
+    EXPECT_EQ(peer->ReadUntil("\r"), "4\r");
 }
 
 TEST_F(HayesModem, DialOutcomes) {

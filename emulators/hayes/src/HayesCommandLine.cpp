@@ -1,5 +1,6 @@
 #include "HayesCommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/Text.h"
@@ -13,6 +14,19 @@ int Number(const std::string& s, size_t& i, int def) {
     int v = 0;
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && v < 100000) v = v * 10 + (s[i++] - '0');
     return v;
+}
+
+// A switch command's value, or Error when it is above highest.
+void Switch(HayesCommand& cmd, HayesCommand::Kind kind, const std::string& s, size_t& i, int highest) {
+    cmd.value = Number(s, i, 0);
+    cmd.kind = cmd.value <= highest ? kind : HayesCommand::Error;
+}
+
+// V.250's dial digits; every other character of a dial string is a modifier
+// or ignored.
+bool IsDialDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '*' || c == '#' || c == '+' ||
+           (c >= 'A' && c <= 'D') || (c >= 'a' && c <= 'd');
 }
 
 }  // namespace
@@ -30,9 +44,10 @@ bool ParseHayesCommandLine(const std::string& line, HayesCommandLine& out) {
         HayesCommand cmd;
         switch (c) {
             case ' ': continue;
-            case 'E': cmd.kind = HayesCommand::Echo; cmd.value = Number(s, i, 0); break;
-            case 'V': cmd.kind = HayesCommand::Verbose; cmd.value = Number(s, i, 0); break;
-            case 'Q': cmd.kind = HayesCommand::Quiet; cmd.value = Number(s, i, 0); break;
+            case 'E': Switch(cmd, HayesCommand::Echo, s, i, 1); break;
+            case 'V': Switch(cmd, HayesCommand::Verbose, s, i, 1); break;
+            case 'Q': Switch(cmd, HayesCommand::Quiet, s, i, 1); break;
+            case 'X': Switch(cmd, HayesCommand::ResultSet, s, i, 4); break;
             case 'Z': cmd.kind = HayesCommand::Reset; Number(s, i, 0); break;
             case 'H': cmd.kind = HayesCommand::HangUp; cmd.value = Number(s, i, 0); break;
             case 'O': cmd.kind = HayesCommand::Online; Number(s, i, 0); break;
@@ -44,8 +59,12 @@ bool ParseHayesCommandLine(const std::string& line, HayesCommandLine& out) {
                 if (i < s.size() && (s[i] == 'T' || s[i] == 'P')) ++i;
                 std::string number = raw.substr(i);
                 while (!number.empty() && number.back() == ' ') number.pop_back();
+                cmd.stayInCommandState = !number.empty() && number.back() == ';';
+                if (cmd.stayInCommandState) number.pop_back();
+                while (!number.empty() && number.back() == ' ') number.pop_back();
                 while (!number.empty() && number.front() == ' ') number.erase(0, 1);
                 cmd.text = number;
+                cmd.noNumber = std::none_of(number.begin(), number.end(), IsDialDigit);
                 i = s.size();
                 break;
             }
@@ -67,10 +86,14 @@ bool ParseHayesCommandLine(const std::string& line, HayesCommandLine& out) {
             case '&':
             case '\\':
             case '%':
-                // Extended settings (&F, &C1, &D2, \N3, %C0 ...): &F restores the factory settings.
+                // Extended settings (&F, &W, &C1, &D2, \N3, %C0 ...): &F restores the
+                // factory settings, &W stores the profile that Z restores.
                 if (i < s.size()) {
                     char n = s[i++];
-                    cmd.kind = c == '&' && n == 'F' ? HayesCommand::Factory : HayesCommand::Ignored;
+                    cmd.kind = c != '&' ? HayesCommand::Ignored
+                               : n == 'F' ? HayesCommand::Factory
+                               : n == 'W' ? HayesCommand::Store
+                                          : HayesCommand::Ignored;
                     Number(s, i, 0);
                 } else {
                     cmd.kind = HayesCommand::Error;
@@ -80,7 +103,7 @@ bool ParseHayesCommandLine(const std::string& line, HayesCommandLine& out) {
                 // Extended commands: this modem has none.
                 cmd.kind = HayesCommand::Error;
                 break;
-            case 'B': case 'L': case 'M': case 'N': case 'W': case 'X': case 'Y': case 'P': case 'T':
+            case 'B': case 'L': case 'M': case 'N': case 'W': case 'Y': case 'P': case 'T':
                 cmd.kind = HayesCommand::Ignored;
                 Number(s, i, 0);
                 break;

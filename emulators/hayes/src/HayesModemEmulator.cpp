@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -17,7 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Mode { Command, Online, Escaped };
+// Answering: ATA without a call waits S7 seconds for a carrier that never comes.
+enum class Mode { Command, Online, Escaped, Answering };
 
 // Numeric forms of the result texts (V0).
 int NumericCode(const std::string& text) {
@@ -38,6 +40,23 @@ const std::map<int, int>& FactoryRegisters() {
 constexpr std::chrono::milliseconds kFactoryGuard{1000};
 constexpr int kGuardUnitMs = 20;
 
+// What AT&W stores and ATZ restores; AT&F the factory's.
+struct Profile {
+    bool echo = true;
+    bool verbose = true;
+    bool quiet = false;
+    int resultSet = 4;   // X4: CONNECT with its speed, BUSY and NO DIAL told apart
+    std::map<int, int> sregs = FactoryRegisters();
+    std::chrono::milliseconds guard = kFactoryGuard;
+};
+
+// V.250 gives S-register values in three digits.
+std::string RegisterText(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03d", value);
+    return text;
+}
+
 }  // namespace
 
 struct HayesModemEmulator::Impl {
@@ -54,7 +73,7 @@ struct HayesModemEmulator::Impl {
     DialAnswer answer = DialAnswer::Connect;
     int speed = 9600;
     std::chrono::milliseconds guard = kFactoryGuard;
-    std::chrono::milliseconds storedGuard = kFactoryGuard;   // what ATZ restores
+    Profile stored;   // what ATZ restores
     std::vector<std::string> commands;
     std::string lastDialled;
     int calls = 0;
@@ -66,8 +85,12 @@ struct HayesModemEmulator::Impl {
     std::atomic<bool> echo{true};
     std::atomic<bool> verbose{true};
     std::atomic<bool> quiet{false};
+    std::atomic<bool> ringing{false};   // a call waits for ATA
+    int resultSet = 4;
     std::map<int, int> sregs = FactoryRegisters();
     std::string lineBuf;
+    std::string lastLine;   // what A/ repeats
+    Clock::time_point answerUntil;
     std::unique_ptr<ControllerLink> link;
     Clock::time_point lastRx = Clock::now();
     int plusCount = 0;
@@ -82,16 +105,33 @@ struct HayesModemEmulator::Impl {
         if (quiet) return;
         Write(verbose ? "\r\n" + text + "\r\n" : std::to_string(NumericCode(text)) + "\r");
     }
-    // ATZ restores the stored profile (the guard time set by SetGuardTime),
-    // AT&F the factory settings; both drop what commands changed since.
+    // Information text: framed by CR LF in verbose mode, only ended by them in
+    // numeric mode.
+    void Info(const std::string& text) { Write(verbose ? "\r\n" + text + "\r\n" : text + "\r\n"); }
+    // ATZ restores the stored profile (AT&W's, with the guard time set by
+    // SetGuardTime), AT&F the factory settings; both drop what commands
+    // changed since.
     void ResetSettings(bool factory) {
-        echo = true;
-        verbose = true;
-        quiet = false;
-        sregs = FactoryRegisters();
+        Profile p;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            if (!factory) p = stored;
+            guard = p.guard;
+        }
+        echo = p.echo;
+        verbose = p.verbose;
+        quiet = p.quiet;
+        resultSet = p.resultSet;
+        sregs = p.sregs;
+    }
+    // S12 tells the guard time in force, also one set by SetGuardTime.
+    int GuardRegister() const {
         std::lock_guard<std::mutex> lock(mu);
-        guard = factory ? kFactoryGuard : storedGuard;
-        sregs[12] = static_cast<int>(guard.count() / kGuardUnitMs);
+        return static_cast<int>(guard.count() / kGuardUnitMs);
+    }
+    void StoreSettings() {
+        std::lock_guard<std::mutex> lock(mu);
+        stored = Profile{echo, verbose, quiet, resultSet, sregs, guard};
     }
     void SetOnline(bool on) {
         std::lock_guard<std::mutex> lock(mu);
@@ -127,32 +167,60 @@ struct HayesModemEmulator::Impl {
             std::lock_guard<std::mutex> lock(mu);
             bps = speed;
         }
-        Result("CONNECT " + std::to_string(bps));
+        Result(resultSet == 0 ? "CONNECT" : "CONNECT " + std::to_string(bps));
     }
     void HangUp() {
         link.reset();
         mode = Mode::Command;
         SetOnline(false);
     }
-    void Dial(const std::string& number) {
+    // Below X4 a modem does not tell every outcome apart (X0 to X2 detect no
+    // busy tone, X0, X1 and X3 dial blind, X0 has no NO ANSWER): it reports
+    // NO CARRIER instead.
+    void Dial(const HayesCommand& c) {
         DialAnswer a;
         {
             std::lock_guard<std::mutex> lock(mu);
-            lastDialled = number;
+            lastDialled = c.text;
             a = answer;
         }
         if (link) {
             Result("ERROR");   // already in a call
             return;
         }
+        if (c.noNumber) {
+            Result("NO CARRIER");
+            return;
+        }
         switch (a) {
-            case DialAnswer::Connect: Connect(); break;
-            case DialAnswer::Busy: Result("BUSY"); break;
+            case DialAnswer::Connect:
+                // ";" returns to command state once dialled, without a data call.
+                if (c.stayInCommandState) Result("OK");
+                else Connect();
+                break;
+            case DialAnswer::Busy: Result(resultSet >= 3 ? "BUSY" : "NO CARRIER"); break;
             case DialAnswer::NoCarrier: Result("NO CARRIER"); break;
-            case DialAnswer::NoAnswer: Result("NO ANSWER"); break;
-            case DialAnswer::NoDialTone: Result("NO DIAL"); break;
+            case DialAnswer::NoAnswer: Result(resultSet >= 1 ? "NO ANSWER" : "NO CARRIER"); break;
+            case DialAnswer::NoDialTone: Result(resultSet == 2 || resultSet == 4 ? "NO DIAL" : "NO CARRIER"); break;
             case DialAnswer::Silent: break;
         }
+    }
+    void Answer() {
+        if (link) {
+            Result("ERROR");
+        } else if (ringing.exchange(false)) {
+            Connect();
+        } else {
+            mode = Mode::Answering;
+            answerUntil = Clock::now() + std::chrono::seconds(sregs[7]);
+        }
+    }
+    // A character from the computer, or S7 without a carrier, ends the wait.
+    void CheckAnswering(bool input) {
+        if (mode != Mode::Answering || (!input && Clock::now() < answerUntil)) return;
+        mode = Mode::Command;
+        lineBuf.clear();
+        Result("NO CARRIER");
     }
     void RunCommandLine(const std::string& text);
     void CommandByte(uint8_t b);
@@ -169,14 +237,21 @@ void HayesModemEmulator::Impl::RunCommandLine(const std::string& text) {
         commands.push_back(text);
         cv.notify_all();
     }
+    lastLine = text;
     for (const HayesCommand& c : cmd.commands) {
         switch (c.kind) {
             case HayesCommand::Echo: echo = c.value != 0; break;
             case HayesCommand::Verbose: verbose = c.value != 0; break;
             case HayesCommand::Quiet: quiet = c.value != 0; break;
+            case HayesCommand::ResultSet: resultSet = c.value; break;
             case HayesCommand::Reset: ResetSettings(false); break;
             case HayesCommand::Factory: ResetSettings(true); break;
+            case HayesCommand::Store: StoreSettings(); break;
             case HayesCommand::SetRegister:
+                if (!sregs.count(c.reg)) {
+                    Result("ERROR");
+                    return;
+                }
                 sregs[c.reg] = c.value;
                 if (c.reg == 12) {
                     std::lock_guard<std::mutex> lock(mu);
@@ -184,24 +259,22 @@ void HayesModemEmulator::Impl::RunCommandLine(const std::string& text) {
                 }
                 break;
             case HayesCommand::QueryRegister:
-            {
-                const std::string value = std::to_string(sregs.count(c.reg) ? sregs[c.reg] : 0);
-                Write(verbose ? "\r\n" + value + "\r\n" : value + "\r\n");
-            }
+                if (!sregs.count(c.reg)) {
+                    Result("ERROR");
+                    return;
+                }
+                Info(RegisterText(c.reg == 12 ? GuardRegister() : sregs[c.reg]));
                 break;
             case HayesCommand::HangUp:
                 if (c.value == 0 && link) HangUp();
                 break;
-            case HayesCommand::Dial: Dial(c.text); return;
-            case HayesCommand::Answer:
-                if (link) Result("ERROR");
-                else Connect();
-                return;
+            case HayesCommand::Dial: Dial(c); return;
+            case HayesCommand::Answer: Answer(); return;
             case HayesCommand::Online:
                 if (link) EnterDataMode();
                 else Result("NO CARRIER");
                 return;
-            case HayesCommand::Info: Write("\r\nHayes modem emulator\r\n"); break;
+            case HayesCommand::Info: Info("Hayes modem emulator"); break;
             case HayesCommand::Ignored: break;
             case HayesCommand::Error: Result("ERROR"); return;
         }
@@ -211,7 +284,11 @@ void HayesModemEmulator::Impl::RunCommandLine(const std::string& text) {
 
 void HayesModemEmulator::Impl::CommandByte(uint8_t b) {
     if (echo) Write(std::string(1, static_cast<char>(b)));
-    if (b == '\r') {
+    if (b == '/' && (lineBuf == "A" || lineBuf == "a")) {
+        // A/ repeats the last command line at once, without a carriage return.
+        lineBuf.clear();
+        if (!lastLine.empty()) RunCommandLine(lastLine);
+    } else if (b == '\r') {
         std::string text = lineBuf;
         lineBuf.clear();
         RunCommandLine(text);
@@ -280,7 +357,10 @@ void HayesModemEmulator::Impl::Loop() {
             HangUp();
             Result("NO CARRIER");
         }
-        if (n > 0) {
+        // The character that ends an answer attempt is not a command.
+        const bool answering = mode == Mode::Answering;
+        CheckAnswering(n > 0);
+        if (n > 0 && !answering) {
             if (mode == Mode::Online) OnlineBytes(buf, static_cast<size_t>(n));
             else
                 for (long i = 0; i < n; ++i) CommandByte(buf[i]);
@@ -347,7 +427,7 @@ void HayesModemEmulator::SetConnectSpeed(int bps) {
 void HayesModemEmulator::SetGuardTime(std::chrono::milliseconds guard) {
     std::lock_guard<std::mutex> lock(m->mu);
     m->guard = guard;
-    m->storedGuard = guard;
+    m->stored.guard = guard;
 }
 
 std::vector<std::string> HayesModemEmulator::Commands() const {
@@ -390,7 +470,10 @@ int HayesModemEmulator::HangUpCount() const {
     return m->hangUps;
 }
 
-void HayesModemEmulator::Ring() { m->Result("RING"); }
+void HayesModemEmulator::Ring() {
+    m->ringing = true;
+    m->Result("RING");
+}
 
 void HayesModemEmulator::DropCarrier() {
     m->dropRequest = true;

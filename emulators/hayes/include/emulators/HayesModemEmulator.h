@@ -1,8 +1,12 @@
 #pragma once
 // A Hayes-type modem on its own line (a fresh pseudo-terminal, or a device)
 // whose far end is a ControllerEmulator in the same process. In command mode
-// it answers AT commands with result texts framed by CR LF ("\r\nOK\r\n");
-// after ATD... and CONNECT it passes bytes both ways until it hangs up.
+// it answers AT commands as V.250 has them: result texts framed by CR LF
+// ("\r\nOK\r\n"), or numeric codes ended by CR after ATV0; S registers
+// read in three digits; the result set of ATX0 to ATX4; a profile stored by
+// AT&W for ATZ; A/ repeating the last line. After ATD... and CONNECT it
+// passes bytes both ways until it hangs up; ATD...; stays in command state,
+// and ATA without a RING waits S7 seconds and answers NO CARRIER.
 //
 // Hanging up: "+++" framed by the guard time of silence (S12, default 1 s)
 // returns to command mode with OK, then ATH hangs up. A dropped DTR hangs up
