@@ -105,12 +105,14 @@ std::string LinkPath(int n, bool lower) {
 }  // namespace
 
 std::string PortFolder() {
-    const char* env = std::getenv(kPortDirEnv);
-    if (env && *env) return env;
+    // A folder the program was given (its command line) is the one asked for;
+    // the environment only stands in for a choice the program did not make.
     {
         std::lock_guard<std::mutex> lock(FolderMutex());
         if (!ConfiguredFolder().empty()) return ConfiguredFolder();
     }
+    const char* env = std::getenv(kPortDirEnv);
+    if (env && *env) return env;
     const char* home = std::getenv("HOME");
     if (home && *home) return JoinPath(home, ".config/tarvix/ports");
     return JoinPath(TempFolder(), "tarvix-ports");

@@ -19,7 +19,9 @@ struct Child {
     pid_t pid = -1;
     int out = -1;   // its standard output
 
-    Child(const std::string& program, const std::vector<std::string>& args) {
+    // env: variables set for the program on top of this process's own.
+    Child(const std::string& program, const std::vector<std::string>& args,
+          const std::vector<std::pair<std::string, std::string>>& env = {}) {
         int fds[2];
         if (pipe(fds) != 0) return;
         std::string path = std::string(TARVIX_BIN_DIR) + "/" + program;
@@ -28,6 +30,7 @@ struct Child {
             dup2(fds[1], 1);
             close(fds[0]);
             close(fds[1]);
+            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(path.c_str())};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -82,11 +85,15 @@ TEST(EmulatorPrograms, HelpAndBadOptions) {
     }
 }
 
+// The folder on the command line wins over the user's TARVIX_PORT_DIR, whose
+// same-named link stays as it was.
 TEST(EmulatorPrograms, ControllerEmulatorServesThroughItsComLink) {
-    testsupport::TempDir dir;
+    testsupport::TempDir dir, user;
     const std::string& ports = dir.Path();
-    Child c("controller-emulator", {"--com", "3", "--port-dir", ports, "--print-path", "--freeze",
-                                    "--controller", "0:QM-850:WXYZ"});
+    ASSERT_EQ(symlink("/dev/null", user.File("COM3").c_str()), 0);
+    Child c("controller-emulator",
+            {"--com", "3", "--port-dir", ports, "--print-path", "--freeze", "--controller", "0:QM-850:WXYZ"},
+            {{"TARVIX_PORT_DIR", user.Path()}});
     std::string path = c.Line();
     ASSERT_THAT(path, HasSubstr("/dev/"));
     ASSERT_TRUE(Exists(ports + "/COM3"));
@@ -100,6 +107,9 @@ TEST(EmulatorPrograms, ControllerEmulatorServesThroughItsComLink) {
     }
     EXPECT_EQ(c.Wait(SIGTERM), 0);
     EXPECT_FALSE(Exists(ports + "/COM3")) << "the link goes with the program";
+    char target[64] = {};
+    EXPECT_EQ(readlink(user.File("COM3").c_str(), target, sizeof target - 1), 9);
+    EXPECT_STREQ(target, "/dev/null");
 }
 
 TEST(EmulatorPrograms, ModemEmulatorDialsItsControllers) {

@@ -136,19 +136,21 @@ TEST_F(PortFolderTest, PublishAndRemoveLink) {
     EXPECT_FALSE(PublishComLink(0, m_SlaveName));
 }
 
-TEST(PortFolder, SettingAndDefault) {
+// A folder the program sets wins over the environment, which wins over the default.
+TEST(PortFolder, SettingEnvironmentAndDefault) {
     unsetenv(kPortDirEnv);
     const char* home = getenv("HOME");
     SetPortFolder("");
     if (home && *home) {
         EXPECT_EQ(PortFolder(), std::string(home) + "/.config/tarvix/ports");
     }
-    SetPortFolder("/srv/ports");
-    EXPECT_EQ(PortFolder(), "/srv/ports");
     setenv(kPortDirEnv, "/env/ports", 1);
     EXPECT_EQ(PortFolder(), "/env/ports");
-    unsetenv(kPortDirEnv);
+    SetPortFolder("/srv/ports");
+    EXPECT_EQ(PortFolder(), "/srv/ports");
     SetPortFolder("");
+    EXPECT_EQ(PortFolder(), "/env/ports");
+    unsetenv(kPortDirEnv);
 }
 
 TEST_F(PortFolderTest, LineSettingsOnAPseudoTerminal) {

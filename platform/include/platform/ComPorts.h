@@ -3,8 +3,9 @@
 // device: a symbolic link named "COMn" (or "comn", as Wine names them) in the
 // port folder wins; otherwise /dev/ttyS(n-1).
 //
-// The port folder is $TARVIX_PORT_DIR when set, else SetPortFolder()'s value,
-// else ~/.config/tarvix/ports.
+// The port folder is SetPortFolder()'s value when the program set one (a
+// --port-dir option), else $TARVIX_PORT_DIR when set, else
+// ~/.config/tarvix/ports.
 #include <string>
 #include <vector>
 

@@ -23,8 +23,8 @@ struct ControllerEmulatorOptions {
     std::string devicePath;
     // Publish the system's end as "COMn" in the port folder (0 = no link).
     int comNumber = 0;
-    // Port folder to use (platform::SetPortFolder) before publishing; "" keeps
-    // the platform's choice ($TARVIX_PORT_DIR wins over it).
+    // Port folder to use (platform::SetPortFolder) before publishing; it wins
+    // over $TARVIX_PORT_DIR. "" keeps the platform's choice.
     std::string portFolder;
     // Line speed of a device (the programs' --pace also paces replies at it).
     int baud = 4800;
