@@ -60,6 +60,7 @@ protected:
         });
         com.SetModemStatusSource([this](int, uint32_t& status) {
             status = modemStatus.load();
+            ++statusPolls;
             return true;
         });
     }
@@ -83,12 +84,23 @@ protected:
     bool WaitForBytes(uint32_t n) {
         return testsupport::WaitUntil([&] { return com.BytesInRxBuffer() == n; });
     }
+    // Waits until the receive thread has begun `passes` more passes over the
+    // modem status: whatever the passes before them reported has been reported.
+    bool WaitForPasses(int passes) {
+        const int until = statusPolls.load() + passes;
+        return testsupport::WaitUntil([&] { return statusPolls.load() >= until; });
+    }
+    std::vector<std::pair<quint32, bool>> Blocks() {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        return seen.blocks;
+    }
 
     testsupport::TempDir folder;
     emulators::LineEndpoint line;
     // Before the component: its receive thread writes them until it ends.
     Seen seen;
     std::atomic<uint32_t> modemStatus{0};
+    std::atomic<int> statusPolls{0};
     TCakeCom com;
 };
 
@@ -175,7 +187,7 @@ TEST_F(CakeComTest, OnlyAChangedSettingReopensThePort) {
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Read(seen.carrierOn) == 1; }));
     com.SetBaudRate(TCakeCom::tbr9600);   // unchanged
     com.SetParity(TCakeCom::tpNone);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitForPasses(2));   // a reopen would have reported the carrier by now
     EXPECT_EQ(Read(seen.carrierOn), 1);
     com.SetBaudRate(TCakeCom::tbr19200);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Read(seen.carrierOn) == 2; }));
@@ -222,30 +234,40 @@ TEST_F(CakeComTest, RingComesOnEveryPassWhileItIsOn) {
     modemStatus = TCakeCom::kRingOn;
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Read(seen.rings) >= 5; }));
     modemStatus = 0;
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitForPasses(1));   // the pass that may have read the ring is over
     const int rings = Read(seen.rings);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitForPasses(2));
     EXPECT_EQ(Read(seen.rings), rings);
     EXPECT_EQ(Read(seen.carrierOn), 0);
 }
 
-// The block timer runs from the first byte it has not yet reported: a byte
-// every 50 ms does not hold a block of 100 ms back until the input pauses.
+// The block timer runs from the first byte it has not yet reported: input
+// that never pauses for BlockTimeout does not hold the blocks back. Bytes go
+// out far more often than the timeout, so a loaded machine keeps the gaps
+// short; nothing here depends on how late the timer fires.
 TEST_F(CakeComTest, BlocksComeBlockTimeoutAfterTheirFirstByte) {
+    com.SetBlockTimeout(300);
     OpenPort();
-    for (int i = 0; i < 10; ++i) {
-        Send(1);
-        testsupport::WaitUntil([] { return false; }, 50);
-    }
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        std::lock_guard<std::mutex> lock(seen.mutex);
-        quint32 last = seen.blocks.empty() ? 0 : seen.blocks.back().first;
-        return last == 10;
-    }));
-    std::lock_guard<std::mutex> lock(seen.mutex);
-    ASSERT_GE(seen.blocks.size(), 3u);
-    EXPECT_LE(seen.blocks.front().first, 4u);
-    for (const auto& [count, onOwner] : seen.blocks) EXPECT_TRUE(onOwner);
+    quint32 sent = 0;
+    auto sendUntil = [&](size_t blocks) {
+        while (Blocks().size() < blocks && sent < 500) {   // 500 bytes: more than 5 s of input
+            Send(1);
+            ++sent;
+            testsupport::WaitUntil([&] { return Blocks().size() >= blocks; }, 10);
+        }
+    };
+    sendUntil(1);
+    ASSERT_EQ(Blocks().size(), 1u) << "no block while the input went on";
+    const quint32 first = Blocks()[0].first;
+    EXPECT_GT(first, 1u);   // the bytes of the timeout's span, not the first alone
+    sendUntil(2);
+    ASSERT_EQ(Blocks().size(), 2u);
+    EXPECT_GT(Blocks()[1].first, first);   // the bytes are still waiting, with the new ones
+
+    // When the input ends, a last block reports every byte.
+    const quint32 total = sent;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Blocks().back().first == total; }));
+    for (const auto& [count, onOwner] : Blocks()) EXPECT_TRUE(onOwner);
 }
 
 TEST(CakeComRegistry, RegistersUnderTarvix) {

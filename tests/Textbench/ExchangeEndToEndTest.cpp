@@ -41,8 +41,12 @@ protected:
         view = std::make_unique<ViewFixture>(
             [this](TDeviceSms* r, std::uint16_t device) { return handler->Send(r, device); });
         reader = std::make_unique<TMessageReader>(
-            true, [this](int event, TDeviceSms* r) { view->view->HandleReaderEvent(event, r); }, handler.get(),
-            kPassMs);
+            true,
+            [this](int event, TDeviceSms* r) {
+                if (m_ReaderEnding) ++m_DeliveriesWhileEnding;
+                view->view->HandleReaderEvent(event, r);
+            },
+            handler.get(), kPassMs);
         TDeviceInfo devices[READER_DEVICE_COUNT];
         reader->SetSlaveDevices(devices);
         reader->Resume();
@@ -71,6 +75,8 @@ protected:
     std::unique_ptr<CMessageHandler> handler;
     std::unique_ptr<ViewFixture> view;
     std::unique_ptr<TMessageReader> reader;
+    bool m_ReaderEnding = false;   // set while the reader is being destroyed
+    int m_DeliveriesWhileEnding = 0;
 };
 
 TEST_F(Exchange, TypedMessageAndItsAnswerAreShownLoggedAndCounted) {
@@ -213,9 +219,16 @@ TEST_F(Exchange, ReaderEndsWhileItsDeliveryWaitsForTheGuiThread) {
     // the GUI thread's wait keeps carrying it out.
     StartWindow();
     view->Send("QM01 KELLONAIKA");
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return emulator.OutgoingSmsCount(0) == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPassMs * 3));   // the reader waits on the GUI thread
+    // The GUI thread serves no events here: once the answer is acknowledged,
+    // the reader's delivery of it can only wait.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (emulator.DeliveredSms(0).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(emulator.DeliveredSms(0).size(), 1u);
+    EXPECT_EQ(view->view->ReceivedCount(), 0);
+    m_ReaderEnding = true;
     reader.reset();
+    EXPECT_EQ(m_DeliveriesWhileEnding, 1);   // carried out by the destruction's wait
     EXPECT_EQ(view->view->ReceivedCount(), 1);
 }
 

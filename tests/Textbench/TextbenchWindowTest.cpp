@@ -2,6 +2,8 @@
 // and the window commands.
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -37,6 +39,35 @@ private:
 };
 
 namespace {
+
+// Every text of the box is on show, inside the box and not cut: each label
+// and button has at least the room its text needs.
+void ExpectEveryTextShownWhole(QDialog& box) {
+    box.show();
+    QCoreApplication::processEvents();
+    int texts = 0;
+    for (QWidget* w : box.findChildren<QWidget*>()) {
+        QString text;
+        QSize needed;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+            needed = label->wordWrap() ? QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()))
+                                       : label->sizeHint();
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            text = button->text();
+            needed = button->sizeHint();
+        }
+        if (text.isEmpty()) continue;
+        ++texts;
+        const std::string name = w->objectName().toStdString() + " \"" + text.toStdString() + "\"";
+        EXPECT_TRUE(w->isVisible()) << name;
+        EXPECT_TRUE(box.rect().contains(QRect(w->mapTo(&box, QPoint(0, 0)), w->size()))) << name;
+        EXPECT_GE(w->width(), needed.width()) << name;
+        EXPECT_GE(w->height(), needed.height()) << name;
+    }
+    EXPECT_EQ(texts, 6);   // product, "Versio", version, notice, address, "OK"
+    box.hide();
+}
 
 TEST_F(TextbenchTest, FrameHoldsTheNamedControls) {
     auto w = MakeWindow();
@@ -94,7 +125,7 @@ TEST_F(TextbenchTest, HelpPageAndAboutBox) {
     TAboutBox about(w.get());
     EXPECT_EQ(about.windowTitle().toStdString(), "Tietoja ohjelmasta");
     EXPECT_EQ(about.VerLabel->text().toStdString(), "1.1");
-    EXPECT_EQ(about.size(), QSize(385, 422));
+    ExpectEveryTextShownWhole(about);
     about.Label1Click();
     ASSERT_EQ(opened.urls.size(), 2u);
     EXPECT_EQ(opened.urls[1], QUrl(TAboutBox::MakerUrl()));

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
-#include <thread>
 
 #include "EmulatorFixture.h"
+#include "FrameParser.h"
 
 using namespace emutest;
 using emulators::Identification;
@@ -118,14 +118,32 @@ TEST_F(ControllerLine, OnlyAddressedControllersAnswer) {
     EXPECT_TRUE(log[2].answered);
 }
 
-TEST_F(ControllerLine, HalfWrittenRequestIsDroppedAfterAStall) {
-    Add(0, "QM-410");
-    peer->Write(Bytes{0x02, 0x81, 0x02});
-    // The parser gives up on a frame that stalls; wait longer than it does.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    Bytes reply = ReadVar(0, 45);
-    ASSERT_TRUE(SumOk(reply));
-    EXPECT_EQ(reply[4], 45);
+// A half-written request is given up after a stall of more than 500 ms, so
+// the next request starts clean; a shorter pause only delays its rest.
+TEST(FrameParserStall, HalfWrittenRequestIsDroppedAfterAStall) {
+    using emulators::FrameParser;
+    const Bytes next = Frame(0x81, 0, 45);
+    const Bytes head(next.begin(), next.begin() + 3), rest(next.begin() + 3, next.end());
+    const struct {
+        int pauseMs;
+        bool dropped;
+    } cases[] = {{0, false}, {500, false}, {501, true}, {5000, true}};
+    for (const auto& c : cases) {
+        FrameParser parser;
+        std::vector<Bytes> frames;
+        const FrameParser::Clock::time_point t0{};
+        parser.Feed(head.data(), head.size(), frames, t0);
+        const auto later = t0 + std::chrono::milliseconds(c.pauseMs);
+        if (c.dropped) {
+            parser.Feed(next.data(), next.size(), frames, later);
+            ASSERT_EQ(frames.size(), 1u) << c.pauseMs;
+            EXPECT_EQ(frames[0], next) << c.pauseMs;
+        } else {
+            parser.Feed(rest.data(), rest.size(), frames, later);
+            ASSERT_EQ(frames.size(), 1u) << c.pauseMs;
+            EXPECT_EQ(frames[0], next) << c.pauseMs;
+        }
+    }
 }
 
 TEST_F(ControllerLine, BothGenerationsIdentify) {
