@@ -34,7 +34,7 @@ TFormConnectionSettings::TFormConnectionSettings(QWidget* parent) : QDialog(pare
     layout->addLayout(form);
     layout->addStretch(1);
     layout->addWidget(buttons);
-    // The dialog grows with its font and language; it starts at its designed size.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
-    resize(285, 98);
+    // A fixed border at the designed size, larger only where the font needs
+    // more room for the texts.
+    setFixedSize(QSize(285, 98).expandedTo(minimumSizeHint()));
 }

@@ -87,6 +87,7 @@ TEST_F(SioTest, DialogShowsTheStoredPortWithinItsRange) {
         ASSERT_TRUE(seen.shown);
         EXPECT_EQ(seen.title, QString::fromUtf8("Yhteysasetukset"));
         EXPECT_EQ(seen.size, QSize(285, 98));
+        EXPECT_TRUE(seen.fixedSize);
         EXPECT_TRUE(seen.hasLabel);
         EXPECT_TRUE(seen.hasOk);
         EXPECT_TRUE(seen.hasCancel);
@@ -107,7 +108,8 @@ TEST_F(SioTest, DialogShowsTheStoredPortWithinItsRange) {
 }
 
 // Laid out, the dialog fits its texts at any font: at a 125 % font and
-// larger nothing is cut, and the designed size is where it starts.
+// larger nothing is cut, the designed size is the least it has, and its
+// border stays fixed.
 TEST_F(SioTest, DialogFitsItsTextsAtLargerFonts) {
     const QFont normal = QApplication::font();
     for (double scale : {1.0, 1.25, 2.0}) {
@@ -119,6 +121,7 @@ TEST_F(SioTest, DialogFitsItsTextsAtLargerFonts) {
         QApplication::setFont(normal);
         ASSERT_TRUE(answer.Seen().shown);
         EXPECT_TRUE(answer.Seen().allFits) << "font scale " << scale;
+        EXPECT_TRUE(answer.Seen().fixedSize) << "font scale " << scale;
         if (scale == 1.0) {
             EXPECT_EQ(answer.Seen().size, QSize(285, 98));
         }

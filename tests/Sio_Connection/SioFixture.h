@@ -70,6 +70,7 @@ struct DialogSeen {
     bool shown = false;
     QString title;
     QSize size;
+    bool fixedSize = false;   // the user cannot resize it
     int value = 0, minimum = 0, maximum = 0;
     bool hasLabel = false, hasOk = false, hasCancel = false;
     // Every label shows its whole text and every button lies inside the dialog.
@@ -106,6 +107,7 @@ private:
             m_Seen.shown = true;
             m_Seen.title = w->windowTitle();
             m_Seen.size = w->size();
+            m_Seen.fixedSize = w->minimumSize() == w->maximumSize();
             m_Seen.hasOk = ok;
             m_Seen.hasCancel = cancel;
             for (QLabel* l : w->findChildren<QLabel*>()) {
