@@ -2,8 +2,11 @@
 
 #include "platform/ComPorts.h"
 
+#include "LineSpeed.h"
+
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -30,6 +33,19 @@ speed_t SpeedOf(int baud) {
 }
 
 bool ModemLine(int fd, int bit, bool on) { return ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0; }
+
+// A driver that cannot make a speed sets one of its own and says so in the
+// speed it reports; within this the line still frames bytes.
+constexpr int kSpeedTolerancePercent = 3;
+
+bool SpeedTaken(int fd, int baud) {
+    const int now = LineSpeed(fd);
+    if (now < 0) return false;
+    if (std::abs(static_cast<long long>(now) - baud) * 100 <= static_cast<long long>(baud) * kSpeedTolerancePercent)
+        return true;
+    errno = EINVAL;
+    return false;
+}
 
 }  // namespace
 
@@ -64,10 +80,16 @@ int OpenComPort(int n) {
 }
 
 bool ApplyLineSettings(int fd, const LineSettings& s) {
-    const speed_t speed = SpeedOf(s.baud);
-    if (speed == B0 || s.dataBits < 5 || s.dataBits > 8) return false;
+    if (s.baud <= 0 || s.dataBits < 5 || s.dataBits > 8) {
+        errno = EINVAL;
+        return false;
+    }
     termios t {};
     if (::tcgetattr(fd, &t) != 0) return false;
+    // A speed the table lacks is set by the arbitrary-rate call afterwards;
+    // until then the line keeps the speed it has.
+    const speed_t standard = SpeedOf(s.baud);
+    const speed_t speed = standard != B0 ? standard : ::cfgetospeed(&t);
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cflag &= ~(PARENB | PARODD | CMSPAR | CSIZE | CSTOPB | CRTSCTS);
@@ -85,19 +107,22 @@ bool ApplyLineSettings(int fd, const LineSettings& s) {
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0) return false;
-    if (::tcsetattr(fd, TCSANOW, &t) == 0) return true;
-    // A pseudo-terminal carries bytes, not frames: it keeps CS8 and refuses
-    // other sizes once nothing else changes. The line is still usable when
-    // everything but the framing took effect.
-    const int saved = errno;
-    termios now {};
-    const tcflag_t framing = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
-    if (saved == EINVAL && ::tcgetattr(fd, &now) == 0 && (now.c_cflag & ~framing) == (t.c_cflag & ~framing) &&
-        now.c_iflag == t.c_iflag && now.c_oflag == t.c_oflag && now.c_lflag == t.c_lflag &&
-        ::cfgetospeed(&now) == speed)
-        return true;
-    errno = saved;
-    return false;
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+        // A pseudo-terminal carries bytes, not frames: it keeps CS8 and refuses
+        // other sizes once nothing else changes. The line is still usable when
+        // everything but the framing took effect.
+        const int saved = errno;
+        termios now {};
+        const tcflag_t framing = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+        if (saved != EINVAL || ::tcgetattr(fd, &now) != 0 || (now.c_cflag & ~framing) != (t.c_cflag & ~framing) ||
+            now.c_iflag != t.c_iflag || now.c_oflag != t.c_oflag || now.c_lflag != t.c_lflag ||
+            ::cfgetospeed(&now) != speed) {
+            errno = saved;
+            return false;
+        }
+    }
+    if (standard == B0 && !SetArbitraryLineSpeed(fd, s.baud)) return false;
+    return SpeedTaken(fd, s.baud);
 }
 
 int InputCount(int fd) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -199,8 +200,20 @@ TEST_F(CakeComTest, OnlyAChangedSettingReopensThePort) {
     // Four data bits: termios has no such size, so the settings fail (flag 1).
     com.SetDataBits(TCakeCom::tdb4);
     EXPECT_EQ(com.GetErrorFlags(), TCakeCom::kErrorSetup);
+    EXPECT_EQ(com.LastError(), static_cast<quint32>(EINVAL));
     EXPECT_TRUE(com.IsOpen());   // the port stays open until Close
     EXPECT_TRUE(com.Close());
+}
+
+// Every speed of the table opens, those between the classic termios steps
+// (14400, 56000, 128000, 256000) too.
+TEST_F(CakeComTest, OpensAtEverySpeedOfItsTable) {
+    OpenPort();
+    for (int b = TCakeCom::tbr110; b <= TCakeCom::tbr256000; ++b) {
+        com.SetBaudRate(static_cast<TCakeCom::TBaudRate>(b));
+        EXPECT_TRUE(com.IsOpen()) << b;
+        EXPECT_EQ(com.GetErrorFlags(), 0u) << "speed " << b;
+    }
 }
 
 TEST(CakeComSettings, MapOntoTheLineSettings) {

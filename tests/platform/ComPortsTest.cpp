@@ -10,6 +10,7 @@ using testsupport::TempDir;
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -177,13 +178,17 @@ TEST_F(PortFolderTest, LineSettingsOnAPseudoTerminal) {
     EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
     EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
 
-    for (int bad : {0, 1234, -9600}) {
+    for (int bad : {0, -9600}) {
         s.baud = bad;
+        errno = 0;
         EXPECT_FALSE(ApplyLineSettings(fd, s)) << bad;
+        EXPECT_EQ(errno, EINVAL) << bad;
     }
     s.baud = 9600;
     s.dataBits = 9;
+    errno = 0;
     EXPECT_FALSE(ApplyLineSettings(fd, s));
+    EXPECT_EQ(errno, EINVAL);
     // A pseudo-terminal has no modem lines: refused, nothing broken.
     EXPECT_FALSE(SetDtr(fd, true));
     EXPECT_FALSE(SetRts(fd, false));
@@ -193,9 +198,34 @@ TEST_F(PortFolderTest, LineSettingsOnAPseudoTerminal) {
 
     const int notTty = open("/dev/null", O_RDWR);
     EXPECT_FALSE(ApplyLineSettings(notTty, s));
+    EXPECT_EQ(errno, ENOTTY);
     close(notTty);
     EXPECT_EQ(OpenSerialDevice(m_Dir.File("missing")), -1);
     EXPECT_EQ(OpenComPort(0), -1);
+}
+
+// Speeds of the classic table and speeds between its steps (the simulator's
+// 14400 to 256000, any speed of the line driver's settings) all reach the
+// line, read back from the terminal's settings; a speed of the table set
+// after an odd one is the table's again.
+TEST_F(PortFolderTest, EverySpeedReachesTheLine) {
+    const int fd = OpenSerialDevice(m_SlaveName);
+    ASSERT_GE(fd, 0);
+    for (int baud : {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000,
+                     256000, 12345, 9600}) {
+        LineSettings s;
+        s.baud = baud;
+        ASSERT_TRUE(ApplyLineSettings(fd, s)) << baud << ": " << std::strerror(errno);
+        EXPECT_EQ(LineSpeed(m_Slave), baud);
+        termios t {};
+        ASSERT_EQ(tcgetattr(m_Slave, &t), 0);
+        EXPECT_FALSE(t.c_lflag & (ICANON | ECHO)) << baud;
+    }
+    termios t {};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+    close(fd);
+    EXPECT_EQ(LineSpeed(-1), -1);
 }
 
 // A serial line has one opener at a time: a second open of the same device,

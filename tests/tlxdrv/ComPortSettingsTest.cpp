@@ -25,7 +25,6 @@ using tlxtest::PtyPeer;
 struct SettingsCase {
     const char* text;
     int baud;
-    speed_t speed;
     platform::Parity parity;
     int dataBits;
     int stopBits;
@@ -50,8 +49,8 @@ TEST_P(SettingsTable, ReachTheLine) {
     EXPECT_EQ(port.LineSettings().parity, c.parity) << c.text;
     EXPECT_EQ(port.LineSettings().dataBits, c.dataBits) << c.text;
     EXPECT_EQ(port.LineSettings().stopBits, c.stopBits) << c.text;
+    EXPECT_EQ(pty.SystemSpeed(), c.baud) << c.text;
     const termios t = pty.SystemSettings();
-    EXPECT_EQ(cfgetospeed(&t), c.speed) << c.text;
     EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.stopBits == 2) << c.text;
     EXPECT_EQ(t.c_lflag & ICANON, 0u) << "raw mode";
     port.Close();
@@ -62,15 +61,17 @@ using P = platform::Parity;
 INSTANTIATE_TEST_SUITE_P(
     Texts, SettingsTable,
     ::testing::Values(
-        SettingsCase{"2,19200,e,7,2", 19200, B19200, P::Even, 7, 2},
-        SettingsCase{"2", 9600, B9600, P::None, 8, 1},   // missing fields take their defaults
-        SettingsCase{"2,4800, E,8,1", 4800, B4800, P::Even, 8, 1},
-        SettingsCase{"2,9600,O,8,1", 9600, B9600, P::Odd, 8, 1},
-        SettingsCase{"2,9600,m,8,1", 9600, B9600, P::Mark, 8, 1},
-        SettingsCase{"2,9600,S,8,1", 9600, B9600, P::Space, 8, 1},
-        SettingsCase{"2,9600,x,8,1", 9600, B9600, P::None, 8, 1},
-        SettingsCase{"2,2400,n,8,1.5", 2400, B2400, P::None, 8, 1},   // leading digits only
-        SettingsCase{"2 ,38400xyz,,5", 38400, B38400, P::None, 5, 1}),
+        SettingsCase{"2,19200,e,7,2", 19200, P::Even, 7, 2},
+        SettingsCase{"2", 9600, P::None, 8, 1},   // missing fields take their defaults
+        SettingsCase{"2,4800, E,8,1", 4800, P::Even, 8, 1},
+        SettingsCase{"2,9600,O,8,1", 9600, P::Odd, 8, 1},
+        SettingsCase{"2,9600,m,8,1", 9600, P::Mark, 8, 1},
+        SettingsCase{"2,9600,S,8,1", 9600, P::Space, 8, 1},
+        SettingsCase{"2,9600,x,8,1", 9600, P::None, 8, 1},
+        SettingsCase{"2,2400,n,8,1.5", 2400, P::None, 8, 1},   // leading digits only
+        SettingsCase{"2 ,38400xyz,,5", 38400, P::None, 5, 1},
+        SettingsCase{"2,14400,n,8,1", 14400, P::None, 8, 1},   // between the classic steps
+        SettingsCase{"2,12345,n,8,1", 12345, P::None, 8, 1}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct FailureCase {
@@ -101,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"3,9600,n,8,1", 2},    // not a serial device
         FailureCase{"2,,n,8,1", 3},        // baud rate 0
         FailureCase{"2,9600,n,9,1", 3},
-        FailureCase{"2,9600,n,8,3", 3},
-        FailureCase{"2,12345,n,8,1", 4}),  // a speed the line does not know
+        FailureCase{"2,9600,n,8,3", 3}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ComPort, ReopenReplacesSettingsAndKeepsOnePort) {

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "platform/ComPorts.h"
+#include "platform/SerialPort.h"
 
 namespace tlxtest {
 
@@ -92,6 +93,8 @@ termios PtyPeer::SystemSettings() const {
     tcgetattr(m_Slave, &t);
     return t;
 }
+
+int PtyPeer::SystemSpeed() const { return platform::LineSpeed(m_Slave); }
 
 PortFolder::PortFolder() { setenv(platform::kPortDirEnv, m_Dir.Path().c_str(), 1); }
 

@@ -42,6 +42,7 @@ public:
     // Input waiting at the system's end, not yet read by the driver.
     int WaitingAtSystem() const;
     termios SystemSettings() const;
+    int SystemSpeed() const;   // bit/s of the system's side
 
 private:
     int m_Master = -1;

@@ -28,9 +28,15 @@ int OpenComPort(int n);
 // exclusive mode, unless it is left before the close.
 void CloseSerialDevice(int fd);
 
-// Raw mode with the given speed, parity, data and stop bits. False when the
-// descriptor is no terminal or the speed is not one termios knows.
+// Raw mode with the given speed, parity, data and stop bits. A speed of the
+// classic termios table is set through it, any other through the arbitrary-
+// rate interface (USB adapters and most UARTs take any speed). False with
+// errno when the descriptor is no terminal (ENOTTY), the settings are out of
+// range (EINVAL), or the device refuses them: its error, or EINVAL when it
+// put a speed of its own in place of the one asked for.
 bool ApplyLineSettings(int fd, const LineSettings& s);
+// The line's output speed in bit/s as the device holds it; -1 on failure.
+int LineSpeed(int fd);
 
 int InputCount(int fd);              // bytes waiting (FIONREAD); -1 on failure
 bool PurgeInput(int fd);
