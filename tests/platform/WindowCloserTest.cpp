@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -42,13 +43,15 @@ TEST(WindowCloser, NoEndpointAndSlowHandler) {
     EXPECT_FALSE(RequestWindowClose("TApplication", Title("none"), 5000));
 
     const std::string title = Title("slow");
-    std::atomic<bool> release{false};
+    // Shared with the handler: a handler still running when the endpoint
+    // stops is left to end on its own, after this test has returned.
+    auto release = std::make_shared<std::atomic<bool>>(false);
     CloseEndpoint endpoint;
-    ASSERT_TRUE(endpoint.Listen("TApplication", title, [&] {
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(endpoint.Listen("TApplication", title, [release] {
+        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }));
     EXPECT_FALSE(RequestWindowClose("TApplication", title, 100));   // no answer in time
-    release = true;
+    *release = true;
 }
 
 TEST(WindowCloser, HandlerMayStopItsOwnEndpoint) {
