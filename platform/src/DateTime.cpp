@@ -1,11 +1,13 @@
 #include "platform/DateTime.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
-#include <string_view>
 
 namespace platform {
 namespace {
@@ -36,10 +38,25 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
 
 const long long kEpochDays = DaysFromCivil(1899, 12, 30);
 
+// The shown range's first and last day, as conversions clamp to them.
+constexpr double kFirstShownDay = -81081.0;   // 1678-01-01
+constexpr double kEndShownDay = 132220.0;     // 2262-01-01
+
+// Unix seconds of the UTC days 1678-01-02 and 2261-12-31: any zone's local
+// time of these stays in the shown range.
+constexpr double kFirstUnixSecond = (kFirstShownDay + 1 - 25569) * 86400.0;
+constexpr double kLastUnixSecond = (kEndShownDay - 1 - 25569) * 86400.0;
+
 // A TDateTime split into its day number and the time of day in microseconds.
 // Before 1899-12-30 the fraction still counts forward from midnight
-// (-1.25 is 29 December 1899, 06:00), as the class library has it.
+// (-1.25 is 29 December 1899, 06:00), as the class library has it. A time
+// outside the shown range (NaN included) is taken as the range's nearer end,
+// so nothing after this overflows.
 void Split(TDateTime dt, long long& day, long long& usOfDay) {
+    if (!(dt > kFirstShownDay - 1))   // the first day's times lie above the day before
+        dt = kFirstShownDay;
+    else if (dt > kEndShownDay)
+        dt = kEndShownDay;
     const double whole = std::trunc(dt);
     day = static_cast<long long>(whole);
     usOfDay = std::llround(std::fabs(dt - whole) * 86400e6);
@@ -66,35 +83,82 @@ std::time_t MakeLocalTime(int y, int m, int d, int hour, int minute, int second)
     return std::mktime(&tm);
 }
 
-// The Unix time of a local time of day. mktime looks at the zone's file on
-// every call, which made reading a long log spend most of its time in the
-// kernel; the start of the last hour converted is kept per thread, unless
-// the clock changes inside that hour or the zone (TZ) is another than when
-// it was kept.
-std::time_t LocalToUnix(long long day, int y, int m, int d, long long secOfDay) {
+// Where TZ stood in the environment when the zone was last looked up.
+// setenv, putenv, unsetenv and clearenv each change the environment array,
+// TZ's slot in it or the text there, so comparing these finds any change of
+// TZ without searching the environment (which cost more than the rest of a
+// conversion).
+class ZoneMark {
+public:
+    bool Unchanged() const {
+        char** const env = environ;
+        if (env != m_Env) return false;
+        if (!env) return true;
+        const char* const entry = env[m_Slot];
+        return entry == m_Entry && (!entry || m_Text == entry);
+    }
+
+    void Take() {
+        m_Env = environ;
+        m_Slot = 0;
+        m_Entry = nullptr;
+        m_Text.clear();
+        if (!m_Env) return;
+        for (; m_Env[m_Slot]; ++m_Slot) {
+            if (std::strncmp(m_Env[m_Slot], "TZ=", 3) == 0) {
+                m_Entry = m_Env[m_Slot];
+                m_Text = m_Entry;
+                return;
+            }
+        }
+    }
+
+private:
+    char** m_Env = nullptr;
+    std::size_t m_Slot = 0;          // TZ's slot, or the end of the array without TZ
+    const char* m_Entry = nullptr;   // what the slot held
+    std::string m_Text;
+};
+
+// The Unix time of a local TDateTime: whole seconds and the microseconds
+// after them. mktime looks at the zone's file on every call, which made
+// reading a long log spend most of its time in the kernel; the start of the
+// last hour converted is kept per thread, unless the clock changes inside
+// that hour or TZ has changed since.
+struct UnixTime {
+    std::time_t seconds;
+    long long micros;
+};
+
+UnixTime LocalToUnix(TDateTime dt) {
     struct Kept {
         long long day = 0;
         long long hour = -1;
         std::time_t start = 0;
-        std::string zone;
+        ZoneMark zone;
     };
     thread_local Kept kept;
-    const char* tz = std::getenv("TZ");
-    const std::string_view zone = tz ? std::string_view(tz) : std::string_view("\x01");
-    const long long hour = secOfDay / 3600;
-    const long long rest = secOfDay % 3600;
-    if (kept.hour == hour && kept.day == day && kept.zone == zone) return kept.start + rest;
+    long long day, us;
+    Split(dt, day, us);
+    const long long hour = us / 3600000000LL;
+    const long long rest = us % 3600000000LL;
+    const UnixTime inHour{static_cast<std::time_t>(rest / 1000000), rest % 1000000};
+    if (kept.hour == hour && kept.day == day && kept.zone.Unchanged())
+        return {kept.start + inHour.seconds, inHour.micros};
+    int y, m, d;
+    CivilFromDays(day + kEpochDays, y, m, d);
+    kept.zone.Take();
     const int h = static_cast<int>(hour);
     const std::time_t start = MakeLocalTime(y, m, d, h, 0, 0);
     if (MakeLocalTime(y, m, d, h, 59, 59) - start != 3599) {
         kept.hour = -1;
-        return MakeLocalTime(y, m, d, h, static_cast<int>(rest / 60), static_cast<int>(rest % 60));
+        const int second = static_cast<int>(inHour.seconds);
+        return {MakeLocalTime(y, m, d, h, second / 60, second % 60), inHour.micros};
     }
     kept.day = day;
     kept.hour = hour;
     kept.start = start;
-    kept.zone = zone;
-    return start + rest;
+    return {start + inHour.seconds, inHour.micros};
 }
 
 }  // namespace
@@ -140,23 +204,22 @@ TDateTime FromTimePoint(std::chrono::system_clock::time_point tp) {
 
 std::chrono::system_clock::time_point ToTimePoint(TDateTime dt) {
     using namespace std::chrono;
-    long long day, us;
-    Split(dt, day, us);
-    int y, m, d;
-    CivilFromDays(day + kEpochDays, y, m, d);
-    const long long secOfDay = us / 1000000;
-    const std::time_t t = LocalToUnix(day, y, m, d, secOfDay);
-    return system_clock::time_point(duration_cast<system_clock::duration>(seconds(t) + microseconds(us % 1000000)));
+    const UnixTime t = LocalToUnix(dt);
+    return system_clock::time_point(duration_cast<system_clock::duration>(seconds(t.seconds) + microseconds(t.micros)));
 }
 
 double ToUnixSeconds(TDateTime dt) {
-    using namespace std::chrono;
-    return duration<double>(ToTimePoint(dt).time_since_epoch()).count();
+    if (std::isnan(dt)) return dt;
+    const UnixTime t = LocalToUnix(dt);
+    return static_cast<double>(t.seconds) + static_cast<double>(t.micros) / 1e6;
 }
 
 TDateTime FromUnixSeconds(double seconds) {
     using namespace std::chrono;
-    return FromTimePoint(system_clock::time_point(duration_cast<system_clock::duration>(duration<double>(seconds))));
+    if (std::isnan(seconds)) return seconds;
+    seconds = std::clamp(seconds, kFirstUnixSecond, kLastUnixSecond);
+    const auto us = duration_cast<microseconds>(duration<double>(seconds));
+    return FromTimePoint(system_clock::time_point(duration_cast<system_clock::duration>(us)));
 }
 
 TDateTime Now() { return FromTimePoint(std::chrono::system_clock::now()); }

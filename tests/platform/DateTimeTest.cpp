@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 using namespace platform;
 using namespace std::chrono;
@@ -103,6 +104,55 @@ TEST_F(Helsinki, LocalTimesConvertAsMktimeAlsoAfterTheZoneChanges) {
     sweep(2024, 7, 1);
     setenv("TZ", "Europe/Helsinki", 1);
     tzset();
+}
+
+// Each kind of change of TZ is followed, also within the hour kept from the
+// last conversion.
+TEST_F(Helsinki, EveryWayOfChangingTheZoneIsFollowed) {
+    const TDateTime noon = EncodeDateTime(2024, 7, 1, 12, 30);
+    const double helsinki = 1719826200;   // 09:30 UTC
+    static char stJohns[] = "TZ=America/St_Johns";
+    EXPECT_DOUBLE_EQ(ToUnixSeconds(noon), helsinki);
+    putenv(stJohns);
+    EXPECT_DOUBLE_EQ(ToUnixSeconds(noon), helsinki + 5.5 * 3600);
+    unsetenv("TZ");
+    setenv("TZ", "UTC", 1);
+    EXPECT_DOUBLE_EQ(ToUnixSeconds(noon), helsinki + 3 * 3600);
+    setenv("TZ", "Europe/Helsinki", 1);
+    EXPECT_DOUBLE_EQ(ToUnixSeconds(noon), helsinki);
+}
+
+// Times are shown from 1678 to the end of 2261; outside that every
+// conversion takes the nearer end and none overflows.
+TEST_F(Helsinki, TimesOutsideTheShownYearsConvertWithoutOverflow) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TDateTime first = EncodeDateTime(1678, 1, 1), end = EncodeDateTime(2262, 1, 1);
+    struct Case { TDateTime dt; bool shown; } cases[] = {
+        {first, true}, {first - 0.99, true}, {EncodeDateTime(1677, 12, 31, 23, 59, 59), false},
+        {EncodeDateTime(2261, 12, 31, 23, 59, 59), true}, {end, false}, {EncodeDateTime(2300, 1, 1), false},
+        {1e300, false}, {-1e300, false}, {inf, false}, {-inf, false}, {nan, false}, {EncodeDateTime(2026, 6, 1), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsShownDateTime(c.dt), c.shown) << c.dt;
+
+    const double firstSeconds = ToUnixSeconds(first), endSeconds = ToUnixSeconds(end);
+    EXPECT_LT(firstSeconds, -9.2e9);
+    EXPECT_GT(endSeconds, 9.1e9);
+    for (TDateTime late : {EncodeDateTime(2300, 1, 1), 1e300, inf}) {
+        EXPECT_DOUBLE_EQ(ToUnixSeconds(late), endSeconds) << late;
+        EXPECT_EQ(ToTimePoint(late), ToTimePoint(end)) << late;
+        EXPECT_EQ(DecodeDateTime(late).year, 2262) << late;
+    }
+    for (TDateTime early : {EncodeDateTime(1600, 1, 1), -1e300, -inf, nan}) {
+        EXPECT_EQ(ToTimePoint(early), ToTimePoint(first)) << early;
+        EXPECT_EQ(DecodeDateTime(early).year, 1678) << early;
+    }
+    EXPECT_DOUBLE_EQ(ToUnixSeconds(-1e300), firstSeconds);
+    EXPECT_TRUE(std::isnan(ToUnixSeconds(nan)));
+    EXPECT_TRUE(std::isnan(FromUnixSeconds(nan)));
+    for (double seconds : {1e300, inf, 1e11}) EXPECT_NEAR(FromUnixSeconds(seconds), end - 1, 1.0) << seconds;
+    for (double seconds : {-1e300, -inf, -1e11}) EXPECT_NEAR(FromUnixSeconds(seconds), first + 1, 1.0) << seconds;
+    EXPECT_EQ(FormatDateTime("yyyy", 1e300), "2262");
 }
 
 TEST_F(Helsinki, NowFollowsTheSystemClock) {

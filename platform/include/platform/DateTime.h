@@ -19,7 +19,16 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute 
                          int second = 0, int millisecond = 0);
 DateTimeParts DecodeDateTime(TDateTime dt);   // rounded to the millisecond
 
-// Local time zone conversions.
+// The times this system shows: from 1 January 1678 up to 1 January 2262,
+// the years a clock time point holds. Before 1899-12-30 the whole part of a
+// TDateTime names the day, so day -81081 (1678-01-01) runs down to above
+// -81082. A time read from outside (a log) is checked against this range
+// before it is converted; NaN and the infinities are outside.
+constexpr bool IsShownDateTime(TDateTime dt) { return dt > -81082.0 && dt < 132220.0; }
+
+// Local time zone conversions. A time outside the shown range is taken as
+// the range's nearer end (NaN as its first day); ToUnixSeconds and
+// FromUnixSeconds hand NaN on as NaN. TZ is followed as mktime follows it.
 TDateTime FromTimePoint(std::chrono::system_clock::time_point tp);
 std::chrono::system_clock::time_point ToTimePoint(TDateTime dt);
 // Seconds since the Unix epoch (UTC) for a local TDateTime, and back.
