@@ -26,5 +26,7 @@ bool SetAside(const std::string& from, const std::string& to, bool& moved, std::
 void RemoveJournalFiles(const std::string& path);
 
 bool PathExists(const std::string& path);
+// A regular file of 0 bytes.
+bool IsEmptyFile(const std::string& path);
 
 }  // namespace recstore

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/DateTime.h"
+
 namespace recstore {
 
 namespace {
@@ -35,6 +37,8 @@ bool LogReader::Open(const std::string& path) {
     return true;
 }
 
+bool LogReader::Check() { return Read(0, nullptr); }
+
 void LogReader::Close() {
     m_Db.Close();
     m_Points.clear();
@@ -53,9 +57,11 @@ bool LogReader::Read(int batchCycles, const BatchFn& batch) {
     bool empty = false;
     std::int64_t first = 0, last = 0;
     {
-        // min and max come from the key's ends; no scan.
+        // min and max come from the key's ends, each in a query of its own:
+        // both in one aggregate would scan the whole table.
         SqliteStmt range;
-        if (!range.Prepare(m_Db, "SELECT min(cycle), max(cycle) FROM samples") || range.Step() != SQLITE_ROW)
+        if (!range.Prepare(m_Db, "SELECT (SELECT min(cycle) FROM samples), (SELECT max(cycle) FROM samples)") ||
+            range.Step() != SQLITE_ROW)
             return Fail(m_Db.Error());
         empty = range.ColumnIsNull(0);
         if (!empty && (range.ColumnType(0) != SQLITE_INTEGER || range.ColumnType(1) != SQLITE_INTEGER))
@@ -65,7 +71,7 @@ bool LogReader::Read(int batchCycles, const BatchFn& batch) {
     }
     std::vector<std::vector<TMeasData>> lists(m_Points.size());
     if (empty) {
-        batch(lists, 100);
+        if (batch) batch(lists, 100);
         return true;
     }
     if (first < 1 || last < first || last > kMaxCycle) return Damaged("cycle numbers out of range");
@@ -81,33 +87,44 @@ bool LogReader::Read(int batchCycles, const BatchFn& batch) {
     while ((rc = rows.Step()) == SQLITE_ROW) {
         // Every field is checked before it is used: a damaged or crafted
         // file fails the read and never steers where a value goes.
-        if (rows.ColumnType(0) != SQLITE_INTEGER || rows.ColumnType(1) != SQLITE_INTEGER ||
-            rows.ColumnType(2) != SQLITE_FLOAT || rows.ColumnType(4) != SQLITE_INTEGER ||
-            (rows.ColumnType(3) != SQLITE_FLOAT && rows.ColumnType(3) != SQLITE_NULL))
+        sqlite3_value* const cycleField = rows.ColumnValue(0);
+        sqlite3_value* const pointField = rows.ColumnValue(1);
+        sqlite3_value* const timeField = rows.ColumnValue(2);
+        sqlite3_value* const valueField = rows.ColumnValue(3);
+        sqlite3_value* const errorField = rows.ColumnValue(4);
+        const int valueType = sqlite3_value_type(valueField);
+        if (sqlite3_value_type(cycleField) != SQLITE_INTEGER || sqlite3_value_type(pointField) != SQLITE_INTEGER ||
+            sqlite3_value_type(timeField) != SQLITE_FLOAT || sqlite3_value_type(errorField) != SQLITE_INTEGER ||
+            (valueType != SQLITE_FLOAT && valueType != SQLITE_NULL))
             return Damaged("a value of the wrong type");
-        const std::int64_t cycle = rows.ColumnInt(0);
-        const std::int64_t point = rows.ColumnInt(1);
-        const std::int64_t error = rows.ColumnInt(4);
+        const std::int64_t cycle = sqlite3_value_int64(cycleField);
+        const std::int64_t point = sqlite3_value_int64(pointField);
+        const std::int64_t error = sqlite3_value_int64(errorField);
         if (cycle < first || cycle > last) return Damaged("cycle numbers out of range");
         if (cycle < previousCycle || (cycle == previousCycle && point <= previousPoint))
             return Damaged("cycles out of order");
         if (point < 1 || point > pointCount) return Damaged("a value of an unknown point");
         if (error != 0 && error != 1) return Damaged("a bad error mark");
+        const double time = sqlite3_value_double(timeField);
+        // Only a time the viewer can show converts without overflow.
+        if (!platform::IsShownDateTime(time)) return Damaged("a time that cannot be shown");
         previousCycle = cycle;
         previousPoint = point;
+        if (!batch) continue;
         if (cycle >= end) {
             batch(lists, std::clamp(static_cast<int>(static_cast<double>(end - first) * 100.0 / span), 0, 100));
             for (auto& list : lists) list.clear();
             end = cycle + batchCycles;
         }
         TMeasData sample;
-        sample.time = rows.ColumnDouble(2);
-        sample.value = rows.ColumnIsNull(3) ? std::numeric_limits<double>::quiet_NaN() : rows.ColumnDouble(3);
+        sample.time = time;
+        sample.value = valueType == SQLITE_NULL ? std::numeric_limits<double>::quiet_NaN()
+                                                : sqlite3_value_double(valueField);
         sample.error = error != 0;
         lists[static_cast<size_t>(point - 1)].push_back(sample);
     }
     if (rc != SQLITE_DONE) return Fail(m_Db.Error());
-    batch(lists, 100);
+    if (batch) batch(lists, 100);
     return true;
 }
 

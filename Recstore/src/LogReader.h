@@ -24,6 +24,9 @@ public:
     // Every value of every point, batchCycles cycles a batch, in writing
     // order; at least one call (progress 100) when the read succeeds.
     bool Read(int batchCycles, const BatchFn& batch);
+    // Checks every value as Read does, keeping none: true when Read would
+    // succeed on the file as it is now.
+    bool Check();
     const std::string& Error() const { return m_Error; }
 
 private:

@@ -10,6 +10,7 @@
 
 #include "CopyNames.h"
 #include "FileOps.h"
+#include "LogReader.h"
 #include "platform/Clock.h"
 
 namespace recstore {
@@ -89,18 +90,18 @@ bool LogWriter::Create(const std::string& path, const std::vector<LogPoint>& hea
 
 bool LogWriter::Append(const std::string& path, const std::vector<LogPoint>& header,
                        const WriterSettings& settings) {
-    if (!PathExists(path)) return Create(path, header, settings);
+    // An empty file (as touch leaves it) holds no log yet: a new one starts there.
+    if (!PathExists(path) || IsEmptyFile(path)) return Create(path, header, settings);
     Close();
     m_Path = path;
     m_Settings = settings;
     RemoveStaleTemps(path);
-    std::string error;
-    if (!m_Db.Open(path, SQLITE_OPEN_READWRITE)) return FailDb();
-    if (!CheckLogFile(m_Db, path, error)) {
-        m_Db.Close();
-        return Fail(path + ": " + error);
+    {
+        // Only a file that reads whole is continued: cycles added to a
+        // damaged one could never be read back.
+        LogReader check;
+        if (!check.Open(path) || !check.Check()) return Fail(check.Error());
     }
-    m_Db.Close();
     if (!OpenDb() || !LoadState() || !MapHeader(header)) {
         CloseDb();
         return false;

@@ -73,6 +73,9 @@ public:
     // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
     int ColumnType(int index) const { return sqlite3_column_type(m_Stmt, index); }
     std::string ColumnText(int index) const;
+    // The column's value itself, valid until the next Step: reading its type
+    // and contents through it costs one call a column, not one a look.
+    sqlite3_value* ColumnValue(int index) const { return sqlite3_column_value(m_Stmt, index); }
 
 private:
     SqliteDb* m_Db = nullptr;

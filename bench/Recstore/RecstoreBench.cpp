@@ -1,5 +1,6 @@
 // Figures of the log library: writing cycles of 15 points, and reading a
-// file of 15 points x 1,000,000 cycles through ReadValues.
+// file of 15 points x 1,000,000 cycles through ReadValues beside a raw
+// SQLite reader of the same rows.
 // Usage: RecstoreBench [cycles-to-read (default 1000000)] [folder (default: temp)]
 #include <sqlite3.h>
 #include <unistd.h>
@@ -115,32 +116,109 @@ bool Generate(const std::string& path, long cycles) {
     return true;
 }
 
-bool BenchRead(const std::string& path, long cycles) {
-    ResetPeak();
-    const double before = PeakMiB();
-    const auto start = Clock::now();
+// What a read hands on: the count of values and a checksum, so neither
+// reader's work can be left out.
+struct ReadResult {
+    long values = 0;
+    double check = 0;
+};
+
+// Recstore's ReadValues, batches of its default size.
+bool RecstoreRead(const std::string& path, ReadResult& out, std::string& error) {
     CLog log;
     log.SetLogFile(path);
-    if (!log.Open(omRead) || !log.GetPoints()) return false;
-    long values = 0, batches = 0;
-    double check = 0;
-    const bool ok = log.ReadValues(
-        [&](int, const std::vector<TMeasDataList>& lists, int) {
-            ++batches;
-            for (const TMeasDataList& list : lists) {
-                values += long(list.size());
-                if (!list.empty()) check += list.back()->value;
-            }
-        },
-        0, 0);
-    const double total = Seconds(Clock::now() - start);
-    if (!ok || values != cycles * kPoints) {
-        std::fprintf(stderr, "read failed: %s (%ld values)\n", log.GetErrorText().c_str(), values);
-        return false;
+    const bool ok = log.Open(omRead) && log.GetPoints() &&
+                    log.ReadValues(
+                        [&](int, const std::vector<TMeasDataList>& lists, int) {
+                            for (const TMeasDataList& list : lists) {
+                                out.values += long(list.size());
+                                if (!list.empty()) out.check += list.back()->value;
+                            }
+                        },
+                        0, 0);
+    error = log.GetErrorText();
+    return ok;
+}
+
+// The same rows through one prepared SELECT into lists per point, handed
+// on in batches of 5,000 cycles as Recstore does, opened as Recstore opens
+// it (one thread, no mutex); nothing is checked.
+bool RawRead(const std::string& path, ReadResult& out, std::string& error) {
+    constexpr long kBatchCycles = 5000;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* rows = nullptr;
+    std::vector<std::vector<TMeasData>> lists(kPoints);
+    auto handOn = [&] {
+        for (auto& list : lists) {
+            out.values += long(list.size());
+            if (!list.empty()) out.check += list.back().value;
+            list.clear();
+        }
+    };
+    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "SELECT cycle, point, time, value, error FROM samples ORDER BY cycle, point",
+                                 -1, &rows, nullptr) == SQLITE_OK;
+    long end = 1 + kBatchCycles;
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(rows)) == SQLITE_ROW) {
+        const long cycle = long(sqlite3_column_int64(rows, 0));
+        const auto point = size_t(sqlite3_column_int64(rows, 1) - 1) % kPoints;
+        if (cycle >= end) {
+            handOn();
+            end = cycle + kBatchCycles;
+        }
+        lists[point].push_back(TMeasData{sqlite3_column_double(rows, 3), sqlite3_column_double(rows, 2),
+                                         sqlite3_column_int(rows, 4) != 0});
     }
-    std::printf("read: %ld values in %ld batches in %.2f s: %.2f million values/s;"
-                " peak resident memory %.1f MiB (%.1f MiB before the read) [%g]\n",
-                values, batches, total, values / total / 1e6, PeakMiB(), before, check > 0 ? 1.0 : 0.0);
+    handOn();
+    ok = ok && rc == SQLITE_DONE;
+    if (!ok) error = sqlite3_errmsg(db);
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    return ok;
+}
+
+using Reader = bool (*)(const std::string&, ReadResult&, std::string&);
+
+// Seconds of one read, or a negative number when it failed.
+double TimedRead(Reader reader, const std::string& path, long cycles, double& peakMiB) {
+    ResetPeak();
+    ReadResult result;
+    std::string error;
+    const auto start = Clock::now();
+    const bool ok = reader(path, result, error);
+    const double total = Seconds(Clock::now() - start);
+    peakMiB = PeakMiB();
+    if (!ok || result.values != cycles * kPoints || !(result.check > 0)) {
+        std::fprintf(stderr, "read failed: %s (%ld values)\n", error.c_str(), result.values);
+        return -1;
+    }
+    return total;
+}
+
+// Recstore and the raw reader in alternating rounds, each round's figures
+// side by side.
+bool BenchRead(const std::string& path, long cycles) {
+    constexpr int kRounds = 5;
+    const double values = double(cycles) * kPoints;
+    const double before = PeakMiB();
+    std::vector<double> ratios;
+    for (int round = 1; round <= kRounds; ++round) {
+        double rawPeak = 0, recPeak = 0;
+        const double raw = TimedRead(RawRead, path, cycles, rawPeak);
+        const double rec = TimedRead(RecstoreRead, path, cycles, recPeak);
+        if (raw < 0 || rec < 0) return false;
+        ratios.push_back(raw / rec);
+        std::printf("read round %d: Recstore %.0f values in %.2f s = %.2f million values/s (peak %.1f MiB);"
+                    " raw SQLite %.2f s = %.2f million values/s (peak %.1f MiB); Recstore at %.2f of raw"
+                    " (goal >= 0.9)\n",
+                    round, values, rec, values / rec / 1e6, recPeak, raw, values / raw / 1e6, rawPeak,
+                    raw / rec);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("read: Recstore at %.2f of raw SQLite (median of %d rounds; worst %.2f); resident before"
+                " the reads %.1f MiB\n",
+                ratios[ratios.size() / 2], kRounds, ratios.front(), before);
     return true;
 }
 

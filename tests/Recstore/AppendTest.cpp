@@ -87,9 +87,17 @@ TEST(LogAppend, PointsOfTheSameKindContinueInTurn) {
     EXPECT_EQ(ValuesOf(read.values[2]), (std::vector<double>{205}));
 }
 
-TEST(LogAppend, MissingFileIsCreatedAndEmptyHeaderContinuesAllPoints) {
+TEST(LogAppend, MissingOrEmptyFileIsCreatedAndEmptyHeaderContinuesAllPoints) {
     TempDir dir;
     const std::string path = dir.File("new.otr");
+    // An empty file (as touch makes it) is not a log to read, but appending starts one there.
+    WriteBytes(path, "");
+    {
+        CLog log;
+        log.SetLogFile(path);
+        EXPECT_FALSE(log.Open(omRead));
+        EXPECT_EQ(ReadBytes(path), "");
+    }
     Session(path, omAppend, {A, B}, 0, 2);
     {
         CLog log;

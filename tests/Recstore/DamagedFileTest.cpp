@@ -51,7 +51,6 @@ void CutPages(const std::string& path, int pages) {
 const DamageCase kCases[] = {
     {"RandomBytes", [](const std::string& p) { WriteBytes(p, RandomBytes(65536)); }},
     {"TextFile", [](const std::string& p) { WriteBytes(p, "Aika;Meno;Paluu\n21.12.2026 10:00:00;45,5;30,1\n"); }},
-    {"EmptyFile", [](const std::string& p) { WriteBytes(p, ""); }},
     {"CutInTheHeader", [](const std::string& p) { Truncated(p, 0, -50); }},
     {"CutToHalf", [](const std::string& p) { Truncated(p, 0.5); }},
     {"LastByteMissing", [](const std::string& p) { Truncated(p, 1.0, 1); }},

@@ -60,16 +60,17 @@ Outcome ReadWhole(const std::string& path) {
     return out;
 }
 
-// Appends one cycle; the file may refuse, but never crashes the writer.
-void AppendOnce(const std::string& path) {
+// Appends one cycle, unless the file is refused.
+Outcome AppendOnce(const std::string& path) {
+    Outcome out;
     CLog log;
     log.SetLogFile(path);
     AddHeader(log, kPoints);
-    if (!log.Open(omAppend)) {
-        EXPECT_FALSE(log.GetErrorText().empty());
-        return;
-    }
-    WriteCycle(log, {TMeasData{1, 46001, false}, TMeasData{2, 46001, false}, TMeasData{3, 46001, false}});
+    out.opened = log.Open(omAppend);
+    out.read = out.opened && WriteCycle(log, {TMeasData{1, 46001, false}, TMeasData{2, 46001, false},
+                                              TMeasData{3, 46001, false}});
+    out.error = log.GetErrorText();
+    return out;
 }
 
 struct SqlMutant {
@@ -105,6 +106,21 @@ const SqlMutant kSqlMutants[] = {
     {"TimeText", "UPDATE samples SET time = 'noon' WHERE cycle = 3", false},
     {"TimeBlob", "UPDATE samples SET time = x'0102' WHERE cycle = 3", false},
     {"ValueText", "UPDATE samples SET value = 'warm' WHERE cycle = 3", false},
+    {"TimeAfterTheShownYears", "UPDATE samples SET time = 146100.5 WHERE cycle = 3", false},   // 2300
+    {"TimeBeforeTheShownYears", "UPDATE samples SET time = -81082.5 WHERE cycle = 3", false},   // 1677
+    {"TimeHuge", "UPDATE samples SET time = 1e300 WHERE cycle = 3", false},
+    {"TimeHugeNegative", "UPDATE samples SET time = -1e300 WHERE cycle = 3", false},
+    {"TimeInfinite", "UPDATE samples SET time = 9e999 WHERE cycle = 3", false},
+    {"TimeNegativeInfinite", "UPDATE samples SET time = -9e999 WHERE cycle = 3", false},
+    // NaN is kept as NULL; a table without the NOT NULL takes it.
+    {"TimeNaN",
+     "CREATE TABLE s2(point INTEGER, cycle INTEGER, time REAL, value REAL, error INTEGER,"
+     " PRIMARY KEY(cycle, point)) WITHOUT ROWID;"
+     " INSERT INTO s2 SELECT point, cycle, CASE cycle WHEN 3 THEN NULL ELSE time END, value, error FROM samples;"
+     " DROP TABLE samples; ALTER TABLE s2 RENAME TO samples",
+     false},
+    {"TimeOnTheLastShownDay", "UPDATE samples SET time = 132219.99 WHERE cycle = 40", true},
+    {"TimeOnTheFirstShownDay", "UPDATE samples SET time = -81081.99 WHERE cycle = 1", true},
     {"ErrorTwo", "UPDATE samples SET error = 2 WHERE cycle = 3", false},
     {"ErrorText", "UPDATE samples SET error = 'yes' WHERE cycle = 3", false},
     {"SampleRowsMissing", "DELETE FROM samples WHERE point = 2 AND cycle % 3 = 0", true},
@@ -126,14 +142,21 @@ TEST_P(LogMutantTest, ReadFailsWithAReasonOrReadsSoundValues) {
     Sql(path, GetParam().sql);
 
     const Outcome out = ReadWhole(path);
+    const std::string bytes = ReadBytes(path);
+    const Outcome appended = AppendOnce(path);
     if (GetParam().readable) {
         EXPECT_TRUE(out.opened && out.read) << out.error;
+        EXPECT_TRUE(appended.read) << appended.error;
+        EXPECT_TRUE(ReadWhole(path).read);
     } else {
         EXPECT_FALSE(out.opened && out.read);
         EXPECT_NE(out.error.find("mutant.otr"), std::string::npos) << out.error;
+        // Appending refuses what reading refuses, with the same words, and
+        // leaves the file as it was.
+        EXPECT_FALSE(appended.opened);
+        EXPECT_EQ(appended.error, out.error);
+        EXPECT_TRUE(ReadBytes(path) == bytes) << "the file changed";
     }
-    AppendOnce(path);
-    ReadWhole(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogMutantTest, ::testing::ValuesIn(kSqlMutants),

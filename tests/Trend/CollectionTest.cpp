@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "COnlineManager.h"
 #include "Log.h"
@@ -84,6 +85,20 @@ TEST_F(CollectionTest, EachFailedCheckTellsWhyAndStaysIdle) {
              m_SaveToFile->setChecked(true);
              m_Settings.SavingFile = m_Folder + "/no/such/folder/log.otr";
              m_AutoStartPending = true;   // no question before the open
+         }},
+        // A log that reading refuses is not appended to.
+        {"Lokitiedoston avaaminen epäonnistui", [this] {
+             Prepare();
+             m_SaveToFile->setChecked(true);
+             m_Settings.SavingFile = m_Folder + "/late.otr";
+             CLog log;
+             log.SetLogFile(m_Settings.SavingFile);
+             log.AddPoint("Kattila(QM-410)", "p", "C", false);
+             ASSERT_TRUE(log.Open(omCreate));
+             TMeasData late{1, platform::EncodeDateTime(2300, 1, 1), false};
+             ASSERT_TRUE(log.WriteValues({&late}));
+             log.Close();
+             m_AutoStartPending = true;
          }},
     };
     for (const Case& c : cases) {
@@ -201,12 +216,18 @@ TEST_F(CollectionTest, AutomaticStartAppendsToAnExistingFileWithoutAsking) {
     Press();
     EXPECT_EQ(ReadLog().second, (std::vector<double>{1, 2}));
 
-    // Without a file an automatic start makes one, still without asking.
-    std::filesystem::remove(m_Settings.SavingFile);
-    Press();
-    EXPECT_TRUE(m_Messages.empty());
-    EXPECT_TRUE(m_Collection->LogWriter()->IsOpen());
-    Press();
+    // Without a file, or with an empty one, an automatic start makes one,
+    // still without asking.
+    for (bool touched : {false, true}) {
+        std::filesystem::remove(m_Settings.SavingFile);
+        if (touched) std::ofstream(m_Settings.SavingFile).flush();
+        Press();
+        EXPECT_TRUE(m_Messages.empty()) << touched;
+        EXPECT_TRUE(m_Collection->LogWriter()->IsOpen()) << touched;
+        WriteCycle(3);
+        Press();
+        EXPECT_EQ(ReadLog().second, (std::vector<double>{3})) << touched;
+    }
 }
 
 TEST_F(CollectionTest, LogCapacityLabel) {

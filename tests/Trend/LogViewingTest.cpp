@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 
 #include "ChartTime.h"
@@ -32,8 +33,10 @@ std::string ReadBytes(const std::string& path) {
 }
 
 // A log of points "p0".. with one sample of each every 5 s from At(0); the
-// value of point i in cycle c is i * 1000 + c.
-void WriteLog(const std::string& path, int points, int cycles, const std::string& unit = "C") {
+// value of point i in cycle c is i * 1000 + c. lastTime, when given, is the
+// time of the last cycle.
+void WriteLog(const std::string& path, int points, int cycles, const std::string& unit = "C",
+              std::optional<platform::TDateTime> lastTime = std::nullopt) {
     CLog log;
     log.SetLogFile(path);
     log.ClearPoints();
@@ -43,7 +46,8 @@ void WriteLog(const std::string& path, int points, int cycles, const std::string
     TMeasDataList list;
     for (TMeasData& s : samples) list.push_back(&s);
     for (int c = 0; c < cycles; ++c) {
-        for (int i = 0; i < points; ++i) samples[i] = TMeasData{i * 1000.0 + c, At(5.0 * c), false};
+        const platform::TDateTime time = lastTime && c + 1 == cycles ? *lastTime : At(5.0 * c);
+        for (int i = 0; i < points; ++i) samples[i] = TMeasData{i * 1000.0 + c, time, false};
         ASSERT_TRUE(log.WriteValues(list));
     }
     log.Close();
@@ -152,6 +156,8 @@ TEST_F(LogViewingTest, FailuresTellWhyChangeNothingOnDiskAndReturnOnline) {
     DamageTheMiddle(damaged);
     std::ofstream(File("notes.otr")) << "not a log at all\n";
     std::ofstream(File("empty.otr")).flush();
+    // A time the chart cannot show (after 2261) is damage too.
+    WriteLog(File("late.otr"), 2, 30, "C", platform::EncodeDateTime(2300, 1, 1));
 
     struct Case {
         const char* file;
@@ -162,6 +168,7 @@ TEST_F(LogViewingTest, FailuresTellWhyChangeNothingOnDiskAndReturnOnline) {
         {"empty.otr", "Tiedoston avaus epäonnistui"},
         {"missing.otr", "Tiedoston avaus epäonnistui"},
         {"damaged.otr", "Tiedoston purku epäonnistui"},
+        {"late.otr", "Tiedoston purku epäonnistui"},
     };
     for (const Case& c : cases) {
         const auto filesBefore = FolderFiles();
