@@ -136,6 +136,9 @@ public:
     // connection's and are valid until the next call. True when at least one
     // point was read.
     bool GetPollingPointsValues(TMeasDataList* out);
+    // Any thread: the poll under way (or, when none runs, the next one)
+    // marks its remaining samples as errors without reading them.
+    void CancelPoll();
 
     EConnectionState GetConnectionState() const;
     void SetConnectionState(EConnectionState state);
@@ -161,6 +164,11 @@ public:
     static void SetDefaultProgramFolder(const std::string& folder);
 
 protected:
+    // While GetPollingPointsValues reads, a number of that poll's own (never
+    // 0); 0 outside a poll. A plug-in may share what it learns within one
+    // poll (one reply for several points) and forget it at the next.
+    unsigned long CurrentPoll() const;
+
     TMeasDataList* m_AllocatedPointers;   // owned, with its records
     TDeviceList* m_Devices;               // owned, with its devices
     std::atomic<EConnectionState> m_ConnectionState{csDisconnected};
@@ -179,6 +187,10 @@ protected:
 private:
     void EndEventDelivery();
     void DestroyDevices();
+
+    std::atomic<unsigned long> m_CurrentPoll{0};
+    unsigned long m_LastPoll = 0;
+    std::atomic<bool> m_PollCancelled{false};
 
     struct EventLink;
     EventLink* m_EventLink = nullptr;   // the timer's receiver; ends delivery with the object

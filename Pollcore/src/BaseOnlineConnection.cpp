@@ -140,15 +140,26 @@ bool CBaseOnlineConnection::GetPollingPointsValues(TMeasDataList* out) {
     platform::OutputDebugString("After free m_AllocatedPointers");
     bool anyRead = false;
     m_AllocatedPointers->reserve(m_PollingPoints->size());
+    if (++m_LastPoll == 0) ++m_LastPoll;
+    m_CurrentPoll = m_LastPoll;
     for (CMeasurePoint* point : *m_PollingPoints) {
         TMeasData* sample = new TMeasData;
         sample->time = platform::Now();
-        if (ReadMeasurePoint(point, sample)) anyRead = true;
+        if (m_PollCancelled)
+            sample->error = true;
+        else if (ReadMeasurePoint(point, sample))
+            anyRead = true;
         out->push_back(sample);
         m_AllocatedPointers->push_back(sample);
     }
+    m_CurrentPoll = 0;
+    m_PollCancelled = false;
     return anyRead;
 }
+
+void CBaseOnlineConnection::CancelPoll() { m_PollCancelled = true; }
+
+unsigned long CBaseOnlineConnection::CurrentPoll() const { return m_CurrentPoll.load(); }
 
 EConnectionState CBaseOnlineConnection::GetConnectionState() const { return m_ConnectionState.load(); }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "BaseOnlineConnection.h"
+#include "PollReplies.h"
 
 class TClientConnection;
 
@@ -37,9 +38,12 @@ public:
 
 private:
     std::string DrawingSettingsPath() const;
+    // The variable's data from the server, asked at most twice.
+    sio::VariableReply AskVariable(int address);
 
     TClientConnection* m_ClientConnection = nullptr;   // the viewer's, lent; never freed here
     // 0: not chosen yet. Atomic: the dialog (GUI thread) and Connect (polling
     // worker) both touch it.
     std::atomic<int> m_ComPort{0};
+    sio::TPollReplies m_PollReplies;   // the polling worker's alone
 };

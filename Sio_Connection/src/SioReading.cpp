@@ -38,6 +38,17 @@ CMeasurePoint* CSioConnection::CreateMeasurePoint(const CPointElement* element) 
     return point;
 }
 
+sio::VariableReply CSioConnection::AskVariable(int address) {
+    char data[CLIENT_BUFFER_SIZE];
+    int length = 0;
+    sio::VariableReply reply;
+    // One failed request is retried once.
+    reply.answered = m_ClientConnection->GetSNVT(address, data, &length) ||
+                     m_ClientConnection->GetSNVT(address, data, &length);
+    if (reply.answered) reply.data.assign(data, data + length);
+    return reply;
+}
+
 bool CSioConnection::ReadMeasurePoint(CMeasurePoint* point, TMeasData* sample) {
     if (!sample) return false;
     const auto* sioPoint = dynamic_cast<const CSioMeasurePoint*>(point);
@@ -45,14 +56,20 @@ bool CSioConnection::ReadMeasurePoint(CMeasurePoint* point, TMeasData* sample) {
     sample->time = platform::Now();
 
     const int address = (sioPoint->GetParentDeviceID() << 8) | sioPoint->GetNvIndex();
-    char data[CLIENT_BUFFER_SIZE];
-    int length = 0;
-    // One failed request is retried once.
-    if (!m_ClientConnection->GetSNVT(address, data, &length) &&
-        !m_ClientConnection->GetSNVT(address, data, &length))
-        return Fail(sample);
+    // Within a poll every variable goes over the line once, and a controller
+    // that left two variables in a row unanswered is not asked again.
+    const unsigned long poll = CurrentPoll();
+    m_PollReplies.Begin(poll);
+    const sio::VariableReply* reply = m_PollReplies.Find(address);
+    sio::VariableReply fresh;
+    if (!reply) {
+        if (m_PollReplies.IsSilent(address)) return Fail(sample);
+        fresh = AskVariable(address);
+        reply = poll != 0 ? &m_PollReplies.Store(address, std::move(fresh)) : &fresh;
+    }
+    if (!reply->answered) return Fail(sample);
 
-    const auto number = sio::DecodeRange(reinterpret_cast<const unsigned char*>(data), length,
+    const auto number = sio::DecodeRange(reply->data.data(), static_cast<int>(reply->data.size()),
                                          sioPoint->GetDataStartIndex(), sioPoint->GetDataEndIndex());
     if (!number) return Fail(sample);
     const double value = sio::ApplyMask(*number, sioPoint->GetMask()) / sioPoint->GetDivisor();

@@ -165,5 +165,99 @@ TEST_F(ReadPointTest, PollingReadsEveryPollingPoint) {
     m_Connection->GetPollingPoints()->clear();   // the points are the test's
 }
 
+// Points on fields of one variable share its one exchange in a poll and
+// each keeps its own error mark; the next poll asks again.
+TEST_F(ReadPointTest, PollReadsEachVariableOnce) {
+    constexpr int kOther = 41;
+    m_Emulator.SetVariable(0, kVariable, {0x00, 0x07, 0x01});
+    m_Emulator.SetVariable(0, kOther, {0x00, 0x09});
+    Open();
+    std::vector<std::unique_ptr<CMeasurePoint>> points;
+    points.push_back(MakePoint(0, 1));
+    points.push_back(MakePoint({{"nvIndex", std::to_string(kOther)}, {"dataEndIndex", "1"}}));
+    points.push_back(MakePoint(1, 2));
+    points.push_back(MakePoint(2, 3));   // beyond the reply
+    points.push_back(MakePoint(2, 2, 1, 1.0));
+    for (auto& p : points) m_Connection->AddPollingPoint(p.get());
+    for (int poll = 0; poll < 2; ++poll) {
+        SCOPED_TRACE(poll);
+        m_Emulator.ClearRequests();
+        TMeasDataList values;
+        EXPECT_TRUE(m_Connection->GetPollingPointsValues(&values));
+        EXPECT_EQ(RequestsFor(kVariable), 1u);
+        EXPECT_EQ(RequestsFor(kOther), 1u);
+        ASSERT_EQ(values.size(), points.size());
+        const std::pair<bool, double> expected[] = {{false, 7.0}, {false, 9.0}, {false, 0x0701}, {true, 0}, {false, 10.0}};
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(values[i]->error, expected[i].first) << i;
+            if (!expected[i].first) EXPECT_EQ(values[i]->value, expected[i].second) << i;
+            // The same as a read of that point alone.
+            TMeasData alone;
+            EXPECT_EQ(m_Connection->ReadMeasurePoint(points[i].get(), &alone), !expected[i].first) << i;
+            EXPECT_EQ(alone.value, values[i]->value) << i;
+        }
+    }
+    m_Connection->GetPollingPoints()->clear();
+}
+
+// A controller that left two variables in a row unanswered is not asked for
+// the rest of the poll; the next poll asks again, other controllers are read,
+// and a single lost variable costs only its own points.
+TEST_F(ReadPointTest, SilentControllerCostsAPollTwoReads) {
+    emulators::ControllerSpec second;
+    second.address = 2;
+    std::string error;
+    ASSERT_TRUE(m_Emulator.AddController(second, &error)) << error;
+    constexpr int kVariables = 6;
+    for (int v = 0; v < kVariables; ++v) {
+        m_Emulator.SetVariable(0, kVariable + v, {0x00, static_cast<uint8_t>(v)});
+        m_Emulator.SetVariable(2, kVariable + v, {0x01, static_cast<uint8_t>(v)});
+    }
+    Open();
+    std::vector<std::unique_ptr<CMeasurePoint>> points;
+    for (int v = 0; v < kVariables; ++v) {
+        for (int device : {0, 2}) {
+            points.push_back(MakePoint({{"nvIndex", std::to_string(kVariable + v)}, {"dataEndIndex", "1"}}));
+            points.back()->SetParentDeviceID(device);
+            m_Connection->AddPollingPoint(points.back().get());
+        }
+    }
+    const auto requestsTo = [this](int device) {
+        size_t n = 0;
+        for (const auto& r : m_Emulator.Requests()) n += r.device == device;
+        return n;
+    };
+    const auto errorsOf = [](const TMeasDataList& values, int device) {
+        int n = 0;
+        for (size_t i = 0; i < values.size(); ++i) n += values[i]->error && (i % 2 == 0) == (device == 0);
+        return n;
+    };
+
+    emulators::LineFaults silent;
+    silent.silent = true;
+    m_Emulator.SetControllerFaults(0, silent);
+    for (int poll = 0; poll < 3; ++poll) {
+        SCOPED_TRACE(poll);
+        m_Emulator.ClearRequests();
+        TMeasDataList values;
+        EXPECT_TRUE(m_Connection->GetPollingPointsValues(&values));
+        EXPECT_EQ(requestsTo(0), 4u);   // two variables, each asked twice
+        EXPECT_EQ(requestsTo(2), static_cast<size_t>(kVariables));
+        EXPECT_EQ(errorsOf(values, 0), kVariables);
+        EXPECT_EQ(errorsOf(values, 2), 0);
+    }
+
+    // One variable lost (both its requests), then answers again.
+    silent.remaining = 2;
+    m_Emulator.SetControllerFaults(0, silent);
+    m_Emulator.ClearRequests();
+    TMeasDataList values;
+    EXPECT_TRUE(m_Connection->GetPollingPointsValues(&values));
+    EXPECT_EQ(requestsTo(0), static_cast<size_t>(kVariables) + 1);
+    EXPECT_EQ(errorsOf(values, 0), 1);
+    EXPECT_TRUE(values[0]->error);
+    m_Connection->GetPollingPoints()->clear();
+}
+
 }  // namespace
 }  // namespace siotest
