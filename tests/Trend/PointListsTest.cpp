@@ -268,6 +268,46 @@ TEST_F(PointListsTest, LogDeviceNameWinsAndNothingChangesWhileCollecting) {
     EXPECT_FALSE(m_Lists->AddToPollingButton->isEnabled());
 }
 
+// A double click on a point of the group adds it exactly where the add
+// button could be pressed.
+TEST_F(PointListsTest, DoubleClickAddsOnlyWhereTheAddButtonCould) {
+    UseDevices();
+    m_Window.resize(600, 800);
+    m_Window.show();
+    const auto doubleClick = [this](int row) {
+        QTreeWidget* list = m_Lists->ListView_MeasPoints;
+        const QPointF at(20, list->visualItemRect(list->topLevelItem(row)).center().y());
+        const QPointF global = list->viewport()->mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &e);
+        }
+    };
+    struct Case {
+        const char* what;
+        bool logShown, collecting;
+        size_t points;
+    } cases[] = {
+        {"a log file shown", true, false, 0},
+        {"collecting", false, true, 0},
+        {"online and idle", false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Trend->SetLogViewMode(c.logShown);
+        m_StartDrawingButton->setProperty("Tag", c.collecting ? 1 : 0);
+        m_Lists->SetPollingListChanged(false);
+        m_Lists->ListView_MeasPoints->clearSelection();
+        doubleClick(1);
+        EXPECT_EQ(m_Points->size(), c.points);
+        EXPECT_EQ(m_Lists->PollingListChanged(), c.points > 0);
+    }
+    m_StartDrawingButton->setProperty("Tag", 0);
+    m_Trend->SetLogViewMode(false);
+}
+
 TEST_F(PointListsTest, PressInTheCursorListSelectsThePollingRowAndPropertiesFollowPolling) {
     UseDevices();
     for (int i = 0; i < 3; ++i) Add(i);

@@ -16,6 +16,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QSpinBox;
+class QTimer;
 class QWidget;
 class TPointLists;
 class TTrendSeries;
@@ -57,6 +58,8 @@ private:
     bool OpenLogWriter();
     void AddHeaderPoints();
     void Lock(bool locked);
+    // Unlocks the controls once a poll that outlived the stop is handed over.
+    void UnlockAfterPoll();
 
     TTrendLinks m_Links;
     TSettings& m_Settings;
@@ -66,4 +69,5 @@ private:
     TCollectionControls m_Controls;
     TCollectionHooks m_Hooks;
     std::unique_ptr<CLog> m_LogWriter;
+    std::unique_ptr<QTimer> m_UnlockTimer;
 };

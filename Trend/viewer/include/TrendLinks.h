@@ -30,6 +30,9 @@ using platform::Tag;
 
 // Collecting: the collection button's Tag is 1.
 bool IsCollecting(const TTrendLinks& links);
+// Collecting, or a poll that outlived the stop not yet handed over: the
+// polling list and the devices must not change.
+bool IsPollingListLocked(const TTrendLinks& links);
 
 // A device as the lists and the log header name it: "name(model)".
 std::string DeviceCaption(CDevice* device);

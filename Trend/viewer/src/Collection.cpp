@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include "COnlineManager.h"
 #include "Log.h"
@@ -16,6 +17,11 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 
+namespace {
+// How often a stop looks whether the poll it outlived has been handed over.
+constexpr int kUnlockCheckMs = 50;
+}  // namespace
+
 TCollection::TCollection(TTrendLinks links, TSettings& settings, bool& autoStartPending, TTrendSeries& trend,
                          TPointLists& lists, TCollectionControls controls, TCollectionHooks hooks)
     : m_Links(links),
@@ -24,7 +30,11 @@ TCollection::TCollection(TTrendLinks links, TSettings& settings, bool& autoStart
       m_Trend(trend),
       m_Lists(lists),
       m_Controls(std::move(controls)),
-      m_Hooks(std::move(hooks)) {}
+      m_Hooks(std::move(hooks)),
+      m_UnlockTimer(std::make_unique<QTimer>()) {
+    m_UnlockTimer->setInterval(kUnlockCheckMs);
+    QObject::connect(m_UnlockTimer.get(), &QTimer::timeout, [this] { UnlockAfterPoll(); });
+}
 
 TCollection::~TCollection() { m_Trend.SetLogWriter(nullptr); }
 
@@ -59,6 +69,7 @@ void TCollection::Start() {
     m_Trend.ApplyDrawingSettings();
     m_Controls.startDrawingButton->setText(QString::fromUtf8("Lopeta keräys"));
     m_Controls.startDrawingButton->setIcon(StopCollectingIcon());
+    m_UnlockTimer->stop();
     Lock(true);
     SetTag(m_Controls.startDrawingButton, 1);
     const int interval = m_Controls.pollInterval->value();
@@ -134,9 +145,19 @@ void TCollection::Stop() {
     if (m_Links.onlineManager) m_Links.onlineManager->StopPolling();
     if (m_Hooks.scheduler) m_Hooks.scheduler(false, 0);
     SetTag(m_Controls.startDrawingButton, 0);
-    Lock(false);
     m_Controls.startDrawingButton->setText(QString::fromUtf8("Aloita keräys"));
     m_Controls.startDrawingButton->setIcon(StartCollectingIcon());
+    // The poll under way still reads the polling list and hands its values
+    // to these points: the lists, the devices and the log file stay locked
+    // until it is done.
+    UnlockAfterPoll();
+    if (IsPollingListLocked(m_Links)) m_UnlockTimer->start();
+}
+
+void TCollection::UnlockAfterPoll() {
+    if (IsPollingListLocked(m_Links)) return;
+    m_UnlockTimer->stop();
+    Lock(false);
 }
 
 void TCollection::Lock(bool locked) {

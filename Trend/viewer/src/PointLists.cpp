@@ -140,7 +140,8 @@ void TPointLists::WireEvents() {
     QObject::connect(ListView_MeasPoints, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem* item) {
         if (!item) return;
         item->setSelected(true);
-        AddToPollingButtonClick();
+        // As a press of the add button, only where the button could be pressed.
+        if (AddToPollingButton->isEnabled()) AddToPollingButtonClick();
     });
     QObject::connect(ListViewPollingPoints, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem* item) {
         if (!item) return;
@@ -337,6 +338,8 @@ bool TPointLists::SetupPollingPoint(CMeasurePoint* point) {
 }
 
 void TPointLists::FindDevicesButtonClick() {
+    // The search frees the devices and their points: never under a poll.
+    if (IsPollingListLocked(m_Links)) return;
     if (!m_Links.connection) return;
     // The search frees every device and point the lists point to. They let
     // go before it starts (its message boxes run events) and take the new
@@ -372,7 +375,7 @@ void TPointLists::RefillFromDevices() {
 
 void TPointLists::AddToPollingButtonClick() {
     const int row = SelectedRow(ListView_MeasPoints);
-    if (IsCollecting(m_Links) || row < 0 || row >= static_cast<int>(m_GroupPoints.size())) return;
+    if (IsPollingListLocked(m_Links) || row < 0 || row >= static_cast<int>(m_GroupPoints.size())) return;
     if (!m_Links.points || !m_Links.connection) return;
     if (m_Links.series.size() == m_Links.points->size()) {
         platform::ShowMessage("Kerättäviä mittauksia maksimimäärä!");
@@ -389,7 +392,7 @@ void TPointLists::AddToPollingButtonClick() {
 
 void TPointLists::RemoveFromPollingButtonClick() {
     const int row = SelectedRow(ListViewPollingPoints);
-    if (IsCollecting(m_Links) || row < 0 || !m_Links.points || row >= static_cast<int>(m_Links.points->size()))
+    if (IsPollingListLocked(m_Links) || row < 0 || !m_Links.points || row >= static_cast<int>(m_Links.points->size()))
         return;
     m_PollingListChanged = true;
     TMeasPointList& points = *m_Links.points;
@@ -410,12 +413,12 @@ void TPointLists::RemoveFromPollingButtonClick() {
 }
 
 void TPointLists::ListView_MeasPointsSelectItem(bool selected) {
-    if (IsCollecting(m_Links)) return;
+    if (IsPollingListLocked(m_Links)) return;
     AddToPollingButton->setEnabled(selected && !m_Trend.LogViewMode());
 }
 
 void TPointLists::ListViewPollingPointsSelectItem(bool selected) {
-    if (IsCollecting(m_Links)) return;
+    if (IsPollingListLocked(m_Links)) return;
     RemoveFromPollingButton->setEnabled(selected && !m_Trend.LogViewMode());
 }
 

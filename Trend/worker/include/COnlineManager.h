@@ -49,6 +49,9 @@ public:
     void StartPolling();
     void StopPolling();   // a poll under way is completed
     bool IsPolling() const;
+    // A poll is reading or handing its values over (also one that outlived
+    // StopPolling): the polling list must not change meanwhile.
+    bool IsPollUnderWay() const;
 
     // Waits without limit; true when the connection opened.
     bool OpenConnection();
@@ -77,6 +80,7 @@ private:
     std::atomic<std::int16_t> m_Command{ocIdle};
     std::atomic<bool> m_PollingOn{false};
     std::atomic<int> m_TickCount{0};
+    std::atomic<bool> m_PollUnderWay{false};
 
     std::atomic<bool> m_Terminated{false};
     std::atomic<bool> m_Finished{false};

@@ -53,6 +53,7 @@ void COnlineManager::StartPolling() {
 
 void COnlineManager::StopPolling() { m_PollingOn = false; }
 bool COnlineManager::IsPolling() const { return m_PollingOn; }
+bool COnlineManager::IsPollUnderWay() const { return m_PollUnderWay; }
 
 bool COnlineManager::WaitForAnswer(int timeoutMs) {
     return platform::GuiWait(
@@ -136,7 +137,15 @@ void COnlineManager::Tick() {
     } else if (m_PollingOn) {
         const int n = m_TickCount.fetch_add(1);
         const int interval = std::max(1, m_Interval.load());   // 0 would divide by zero
-        if (n % interval == 0) Poll(*connection);
+        if (n % interval != 0) return;
+        // Set before polling is tested again, so a stop that saw polling on
+        // also sees the poll under way until it has been handed over.
+        m_PollUnderWay = true;
+        struct Done {
+            std::atomic<bool>& flag;
+            ~Done() { flag = false; }
+        } done{m_PollUnderWay};
+        if (m_PollingOn) Poll(*connection);
     }
 }
 
