@@ -201,18 +201,20 @@ TEST_F(ChartViewTest, FullViewSpansAllSamples) {
     EXPECT_EQ(Y(), QCPRange(-6, 35));
 }
 
-TEST_F(ChartViewTest, FullViewWithoutSamplesCollapsesToNow) {
+// A cleared chart has nothing to span: the time axis goes where a fresh
+// start puts it, a minute back and the time window ahead.
+TEST_F(ChartViewTest, FullViewWithoutSamplesShowsTheFreshTimeAxis) {
     m_View->FullZoomToWndBitBtnClick();   // no drawn points: nothing
     EXPECT_EQ(X(), QCPRange(0, 1000));
     Draw({NewPoint("a")});
+    m_TimeWindow->setValue(2);
     const double before = ToAxisTime(platform::Now());
     m_View->FullZoomToWndBitBtnClick();
     const double after = ToAxisTime(platform::Now());
-    EXPECT_EQ(X().lower, X().upper);
-    EXPECT_GE(X().lower, before);
-    EXPECT_LE(X().lower, after);
+    EXPECT_GE(X().lower, before - 60);
+    EXPECT_LE(X().lower, after - 60);
+    EXPECT_DOUBLE_EQ(X().size(), 60 + 2 * 3600);
     EXPECT_EQ(Y(), QCPRange(99998, 100005));
-    m_Chart->replot();   // the collapsed axis still draws
 }
 
 TEST_F(ChartViewTest, RectangleZoomsOnceAndUnderAnHourShowsOne) {

@@ -189,6 +189,47 @@ TEST_F(LogViewingTest, FailuresTellWhyChangeNothingOnDiskAndReturnOnline) {
     }
 }
 
+// A failed open from a shown file, or a failed read, leaves nothing of a
+// file behind: the online state with a cleared chart and cursor map, the
+// log file's name in the panel and the time axis of a fresh start.
+TEST_F(LogViewingTest, FailureAfterAFileReturnsToAFreshOnlineView) {
+    const std::string shown = File("shown.otr");
+    WriteLog(shown, 2, 50);
+    const std::string damaged = File("damaged.otr");
+    WriteLog(damaged, 2, 20000);
+    DamageTheMiddle(damaged);
+    std::ofstream(File("notes.otr")) << "not a log at all\n";
+    int freshAxes = 0;
+    m_View->SetFreshTimeAxis([&] { ++freshAxes; });
+    struct Case {
+        const char* what;
+        bool fromShownFile;
+        const char* file;
+    } cases[] = {
+        {"not a log, from a shown file", true, "notes.otr"},
+        {"damaged, from a shown file", true, "damaged.otr"},
+        {"damaged, from online", false, "damaged.otr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fromShownFile) {
+            m_View->OpenLogFile(shown);
+            ASSERT_EQ(m_FilePanel->text().toStdString(), "Avattu tiedosto: " + shown);
+        }
+        freshAxes = 0;
+        m_Messages.clear();
+        m_View->OpenLogFile(File(c.file));
+        EXPECT_EQ(m_Messages.size(), 1u);
+        EXPECT_FALSE(m_Trend->LogViewMode());
+        EXPECT_EQ(m_FilePanel->text(), QString("Lokitiedosto:/var/log/trend.otr"));
+        for (QCPGraph* s : m_Series) EXPECT_EQ(s->dataCount(), 0);
+        EXPECT_TRUE(m_Trend->CursorIndexMap().Empty());
+        EXPECT_EQ(m_Trend->SampleCounter(), 0);
+        EXPECT_EQ(freshAxes, 1);
+        ExpectOnlineButtons();
+    }
+}
+
 TEST_F(LogViewingTest, AfterAFailedReadCollectedSeriesAreCutAgain) {
     const std::string damaged = File("damaged.otr");
     WriteLog(damaged, 1, 20000);
@@ -214,7 +255,10 @@ TEST_F(LogViewingTest, ReturningOnlineEmptiesTheChartAndTheMemoAndRestoresThePol
     emit m_Lists->ComboBox_Measure->activated(0);
     ASSERT_FALSE(m_Values->Memo_Values->toPlainText().isEmpty());
 
+    int freshAxes = 0;
+    m_View->SetFreshTimeAxis([&] { ++freshAxes; });
     m_View->EndLogDrawingBtnClick();
+    EXPECT_EQ(freshAxes, 1);
     EXPECT_EQ(m_FilePanel->text(), QString("Lokitiedosto:/var/log/trend.otr"));
     ExpectOnlineButtons();
     EXPECT_TRUE(m_Lists->AddToPollingButton->isEnabled());
@@ -383,7 +427,12 @@ TEST_F(LogViewWindowTest, FileOnTheCommandLineIsDrawnAndNamedInTheStatusBar) {
     EXPECT_TRUE(ToolBarShows(w->ToolBar1, w->EndLogDrawingBtn));
     EXPECT_TRUE(w->Avaajapiirrloki1->isVisible());
 
+    const double now = ToAxisTime(platform::Now());
+    ASSERT_LT(w->Chart->xAxis->range().upper, now);   // the file's range
     w->EndLogDrawingBtn->click();
+    // Where a fresh start puts it: new samples are drawn in view.
+    EXPECT_TRUE(w->Chart->xAxis->range().contains(now + 1));
+    EXPECT_DOUBLE_EQ(w->Chart->xAxis->range().size(), 60 + w->CSpinEdit_TimeWindow->value() * 3600.0);
     EXPECT_EQ(w->StatusPanels[4]->text().toStdString(), "Lokitiedosto:" + w->Settings().SavingFile);
     EXPECT_EQ(w->Points(), w->Connection()->GetPollingPoints());
     EXPECT_TRUE(w->StartDrawingButton->isEnabled());

@@ -82,6 +82,8 @@ public:
     void ScrollBitBtnMouseUp(QObject* button);
     void SlideTimerTimer();
     void FullZoomToWndBitBtnClick();
+    // The time axis of a fresh start: from a minute ago to the time window ahead.
+    void ShowFreshTimeAxis();
     void ChartZoom();
     void ChartUndoZoom();
     void ChartScroll();

@@ -40,6 +40,8 @@ public:
     TLogViewing(TTrendLinks links, const TSettings& settings, TTrendSeries& trend, TPointLists& lists,
                 TValueLists& values, TLogViewControls controls, std::function<void()> fullView);
     ~TLogViewing();
+    // Puts the time axis where a fresh start would, when the view returns online.
+    void SetFreshTimeAxis(std::function<void()> fresh) { m_FreshTimeAxis = std::move(fresh); }
 
     // The menu item and OpenBtn: the file chosen in the open dialog.
     void Avaajapiirrloki1Click();
@@ -58,6 +60,8 @@ public:
 
 private:
     void ReturnToOnlineState();
+    // The online view as a fresh start shows it: nothing of a file stays.
+    void ShowOnlineView();
     void ShowOnlineButtons(bool online);
     void RefillListsOnline();
     void SetBusy(bool busy);
@@ -69,6 +73,7 @@ private:
     TValueLists& m_Values;
     TLogViewControls m_Controls;
     std::function<void()> m_FullView;
+    std::function<void()> m_FreshTimeAxis;
     std::unique_ptr<CLog> m_LogReader;
     TForm_Message* m_Progress = nullptr;   // made at the first opening, owned by the main window
     bool m_Reading = false;

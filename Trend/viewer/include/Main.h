@@ -247,7 +247,6 @@ private:
     void CreateSeries(int count);
     void SetSeriesPoints(bool shown);
     void SetChartBackColor(int color);
-    void SetBottomAxisRange(double minDays, double maxDays);
     void SetStatusText(int panel, const QString& text);
     void UpdateAnswerPanels();
 

@@ -303,10 +303,12 @@ void TChartView::FullZoomToWndBitBtnClick() {
         if (i >= 0 && i < static_cast<int>(m_Links.series.size())) drawn.push_back(m_Links.series[i]);
     }
     double earliest = ToAxisTime(platform::Now()), smallest = kNoValueYet;
+    bool anySample = false;
     for (QCPGraph* s : drawn)
         for (auto it = s->data()->constBegin(); it != s->data()->constEnd(); ++it) {
             earliest = std::min(earliest, it->key);
             smallest = std::min(smallest, it->value);
+            anySample = true;
         }
     QCPAxis* x = m_Links.chart->xAxis;
     QCPAxis* y = m_Links.chart->yAxis;
@@ -323,6 +325,15 @@ void TChartView::FullZoomToWndBitBtnClick() {
         }
     SetAxisMaximum(x, latest);
     SetAxisMaximum(y, largest + kFullViewAbove);
+    // Without samples there is nothing to span: a time axis of no width
+    // would show nothing of the next ones.
+    if (!anySample) ShowFreshTimeAxis();
+    m_Links.chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartView::ShowFreshTimeAxis() {
+    const double now = ToAxisTime(platform::Now());
+    m_Links.chart->xAxis->setRange(now - kSecondsPerMinute, now + m_Controls.timeWindow->value() * kSecondsPerHour);
     m_Links.chart->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -69,7 +69,6 @@ void TLogViewing::OpenLogFile(const std::string& path) {
 
     if (!read) {
         platform::ShowMessage("Tiedoston purku epäonnistui");
-        // What was drawn stays on the chart.
         ReturnToOnlineState();
         if (m_StopRequested) m_Controls.owner->close();
         return;
@@ -118,23 +117,29 @@ void TLogViewing::EndLogDrawingBtnClick() {
     m_Trend.ResetCursorIndexMap();
     m_LogReader.reset();
     m_Links.points = m_Links.connection ? m_Links.connection->GetPollingPoints() : nullptr;
-    m_Controls.fileStatusPanel->setText(U("Lokitiedosto:" + m_Settings.SavingFile));
-    ShowOnlineButtons(true);
-    m_Trend.KuvaajanTyhjentaminenMainMenuClick();
-    RefillListsOnline();
-    m_Values.ClearValues();
+    ShowOnlineView();
     m_Trend.SetLogViewMode(false);
 }
 
+// After a failed open or read. When the chart holds a file's samples (a
+// file shown before, or the one whose reading failed), the view returns
+// online as the return button takes it; otherwise the online view stays as
+// it was.
 void TLogViewing::ReturnToOnlineState() {
+    const bool fileDrawn = m_FileButtons || m_FileInLists;
     m_LogReader.reset();
     m_Links.points = m_Links.connection ? m_Links.connection->GetPollingPoints() : nullptr;
+    if (fileDrawn) ShowOnlineView();
     m_Trend.SetLogViewMode(false);
-    // The buttons may still be those of a shown file (an opening from the
-    // log view) and the lists may still name the freed file points (a failed
-    // read): both follow the polling points again.
-    if (m_FileButtons) ShowOnlineButtons(true);
-    if (m_FileInLists) RefillListsOnline();
+}
+
+void TLogViewing::ShowOnlineView() {
+    m_Controls.fileStatusPanel->setText(U("Lokitiedosto:" + m_Settings.SavingFile));
+    ShowOnlineButtons(true);
+    m_Trend.KuvaajanTyhjentaminenMainMenuClick();   // the cursor map too
+    RefillListsOnline();
+    m_Values.ClearValues();
+    if (m_FreshTimeAxis) m_FreshTimeAxis();
 }
 
 void TLogViewing::RefillListsOnline() {

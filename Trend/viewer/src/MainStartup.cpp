@@ -131,8 +131,7 @@ void TMainTrendiForm::FormCreate() {
 
     if (m_Connection->IsPortrelayRequired()) ConnectServer();
 
-    const platform::TDateTime now = platform::Now();
-    SetBottomAxisRange(now - 1.0 / (24 * 60), now + CSpinEdit_TimeWindow->value() / 24.0);
+    m_ChartView->ShowFreshTimeAxis();
 
     SetStatusText(4, QString::fromUtf8("Lokitiedosto:%1").arg(U(m_Settings.SavingFile)));
     SetStatusText(5, QString::fromUtf8("Kuvatiedosto:%1").arg(U(m_Settings.BitmapFile)));

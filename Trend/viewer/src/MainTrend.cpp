@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "ChartView.h"
 #include "Collection.h"
 #include "PictureScheduler.h"
 #include "LogViewing.h"
@@ -39,6 +40,7 @@ void TMainTrendiForm::BuildTrendParts() {
                                   m_PointLists->Ominaisuudet1}};
     m_LogViewing = std::make_unique<TLogViewing>(links, m_Settings, *m_Trend, *m_PointLists, *m_ValueLists,
                                                  std::move(logControls), [this] { FullZoomToWndBitBtnClick(); });
+    m_LogViewing->SetFreshTimeAxis([this] { m_ChartView->ShowFreshTimeAxis(); });
     connect(Avaajapiirrloki1, &QAction::triggered, this, &TMainTrendiForm::Avaajapiirrloki1Click);
     connect(OpenBtn, &QToolButton::clicked, this, &TMainTrendiForm::Avaajapiirrloki1Click);
     connect(EndLogDrawingBtn, &QToolButton::clicked, this, &TMainTrendiForm::EndLogDrawingBtnClick);

@@ -100,7 +100,3 @@ void TMainTrendiForm::SetChartBackColor(int color) {
     Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TMainTrendiForm::SetBottomAxisRange(double minDays, double maxDays) {
-    Chart->xAxis->setRange(ToAxisTime(minDays), ToAxisTime(maxDays));
-    Chart->replot(QCustomPlot::rpQueuedReplot);
-}
