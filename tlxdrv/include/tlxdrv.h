@@ -62,7 +62,10 @@ TLXDRV_API uint16_t TLX_Open(uint8_t line, uint8_t portIndex, uint8_t answer,
                              const char* hangupString, int ignored);
 
 // Writes one frame (command, address, length bytes of data; data may be null
-// when length is 0). TLX_OK means the frame was handed to the port.
+// when length is 0). TLX_OK means the frame was handed to the port. After a
+// read of the same address timed out, the write first waits for that
+// request's late reply, at most until two poll time-outs after the request
+// went out, and drops it, so that it is never taken for this one's answer.
 TLXDRV_API uint16_t TLX_Write(uint8_t line, int ignored, uint16_t deviceAddr, uint8_t command,
                               const uint8_t* data, uint16_t length);
 

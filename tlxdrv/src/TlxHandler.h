@@ -21,7 +21,9 @@ public:
     int Open(const TLineSettings* settings);
     // 0 closed (a modem line: hung up as well); 1 the hang-up failed.
     int Close();
-    // -1 no port object, 2 port not open, else 0 (a failed port write is not reported).
+    // -1 no port object, 2 port not open, else 0 (a failed port write is not
+    // reported). Waits first for the late reply of a timed-out request of the
+    // same address, at most until two poll time-outs after that request.
     int WriteFrame(uint8_t command, uint8_t addressHigh, uint8_t addressLow, const uint8_t* data,
                    int length);
     // -1, 2, or the TLX_ codes 0, 3, 4, 5. data needs the data length + 1 bytes.
