@@ -147,7 +147,9 @@ bool Paced(emulators::ControllerEmulator& controllers, int baud, uint16_t addres
     return true;
 }
 
+// The first request of a series, which no earlier one holds up, is not timed.
 double MsPerRequest(int count, uint16_t (*address)(int)) {
+    Exchange(address(-1));
     const auto t0 = Clock::now();
     for (int i = 0; i < count; ++i) Exchange(address(i));
     return std::chrono::duration<double>(Clock::now() - t0).count() / count * 1e3;
@@ -158,7 +160,7 @@ bool Dead(emulators::ControllerEmulator& controllers, int count) {
     faults.silent = true;
     controllers.SetFaults(faults);
     const double same = MsPerRequest(count, [](int) -> uint16_t { return 0x012D; });
-    const double alternating = MsPerRequest(count, [](int i) -> uint16_t { return i % 2 ? 0x012D : 0x0145; });
+    const double alternating = MsPerRequest(count, [](int i) -> uint16_t { return i % 2 == 0 ? 0x012D : 0x0145; });
     std::printf("(c) no answer, %d requests each: one variable back to back %.1f ms a request, "
                 "two variables alternating %.1f ms; the late-reply wait adds %.1f ms a request\n",
                 count, same, alternating, same - alternating);
