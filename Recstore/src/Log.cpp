@@ -70,8 +70,9 @@ struct CLog::Impl {
         batchLists.assign(reader.Points().size(), {});
         bool ok = reader.Read(batchCycles, [&](std::vector<std::vector<TMeasData>>& batch, int progress) {
             for (size_t i = 0; i < batch.size(); ++i) {
-                batchLists[i].clear();
-                for (TMeasData& sample : batch[i]) batchLists[i].push_back(&sample);
+                TMeasDataList& list = batchLists[i];
+                list.resize(batch[i].size());
+                for (size_t k = 0; k < list.size(); ++k) list[k] = &batch[i][k];
             }
             callback(tag, batchLists, progress);
         });

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Log.h"
+#include "RawLogReader.h"
 
 namespace {
 
@@ -140,13 +141,10 @@ bool RecstoreRead(const std::string& path, ReadResult& out, std::string& error) 
     return ok;
 }
 
-// The same rows through one prepared SELECT into lists per point, handed
-// on in batches of 5,000 cycles as Recstore does, opened as Recstore opens
-// it (one thread, no mutex); nothing is checked.
+// The same rows read raw into lists per point, handed on in batches of
+// 5,000 cycles as Recstore does.
 bool RawRead(const std::string& path, ReadResult& out, std::string& error) {
     constexpr long kBatchCycles = 5000;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* rows = nullptr;
     std::vector<std::vector<TMeasData>> lists(kPoints);
     auto handOn = [&] {
         for (auto& list : lists) {
@@ -155,26 +153,18 @@ bool RawRead(const std::string& path, ReadResult& out, std::string& error) {
             list.clear();
         }
     };
-    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
-              sqlite3_prepare_v2(db, "SELECT cycle, point, time, value, error FROM samples ORDER BY cycle, point",
-                                 -1, &rows, nullptr) == SQLITE_OK;
     long end = 1 + kBatchCycles;
-    int rc = SQLITE_DONE;
-    while (ok && (rc = sqlite3_step(rows)) == SQLITE_ROW) {
-        const long cycle = long(sqlite3_column_int64(rows, 0));
-        const auto point = size_t(sqlite3_column_int64(rows, 1) - 1) % kPoints;
-        if (cycle >= end) {
-            handOn();
-            end = cycle + kBatchCycles;
-        }
-        lists[point].push_back(TMeasData{sqlite3_column_double(rows, 3), sqlite3_column_double(rows, 2),
-                                         sqlite3_column_int(rows, 4) != 0});
-    }
+    const bool ok = benchsupport::RawReadSamples(
+        path, kPoints,
+        [&](std::int64_t cycle, std::size_t point, const TMeasData& sample) {
+            if (cycle >= end) {
+                handOn();
+                end = long(cycle) + kBatchCycles;
+            }
+            lists[point].push_back(sample);
+        },
+        error);
     handOn();
-    ok = ok && rc == SQLITE_DONE;
-    if (!ok) error = sqlite3_errmsg(db);
-    sqlite3_finalize(rows);
-    sqlite3_close(db);
     return ok;
 }
 

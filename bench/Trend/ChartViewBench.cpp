@@ -1,9 +1,9 @@
 // The chart view's step and the value cursor's redraw on the online maximum
 // (15 series of 70,000 points, 1-pixel pens), beside a bare chart given the
-// same data and redrawn whole, measured in one run:
+// same data, drawing its lines as the viewer does, and redrawn whole:
 //   - one step right and left: the view's step with its redraw (cursor shown,
-//     so the cursor list is rewritten after every redraw) against a bare
-//     replot of the same data;
+//     so the cursor list beside the chart is rewritten after every redraw)
+//     against a bare replot of the same data, in alternating rounds;
 //   - the cursor redraw (its layer, the strip of the chart it covers and the
 //     list of 15 values) against a full replot of the viewer's chart, both
 //     painted.
@@ -59,6 +59,11 @@ double MeanMs(int repeats, const std::function<void()>& once) {
 struct ViewerChart {
     QWidget window;
     QCustomPlot* chart = new TTrendChart(&window);
+    // The controls of the view and the cursor sit beside the chart in the
+    // viewer, never over it; here they are out of sight (stacked over the
+    // chart they were painted again at every redraw, a third of a step).
+    // The cursor list is shown beside the chart.
+    QWidget* controls = new QWidget(&window);
     std::vector<QCPGraph*> series;
     std::vector<std::unique_ptr<CMeasurePoint>> store;
     TMeasPointList points;
@@ -70,9 +75,9 @@ struct ViewerChart {
     std::unique_ptr<TTrendSeries> trend;
     std::unique_ptr<TChartView> view;
     std::unique_ptr<TValueCursor> cursor;
-    QToolButton* cursorButton = new QToolButton(&window);
+    QToolButton* cursorButton = new QToolButton(controls);
     QTreeWidget* list = new QTreeWidget(&window);
-    QSpinBox* xStep = new QSpinBox(&window);
+    QSpinBox* xStep = new QSpinBox(controls);
 
     explicit ViewerChart(platform::TDateTime start) {
         const TTrendLinks links{chart, series, pointsLink, devices, connection, manager, maxPoints, nullptr};
@@ -98,23 +103,23 @@ struct ViewerChart {
             for (int s = 0; s < kSeries; ++s) samples[s] = TMeasData{Value(s, i), start + i * kStep / 86400.0, false};
             trend->HandleOnlineMeasValues(1, &cycle);
         }
-        auto* pages = new QTabWidget(&window);
+        auto* pages = new QTabWidget(controls);
         for (int t = 0; t < 3; ++t) pages->addTab(new QWidget, "tab");
-        auto check = [this] { return new QCheckBox(&window); };
+        auto check = [this] { return new QCheckBox(controls); };
         xStep->setRange(1, 1000);
         xStep->setValue(10);
         view = std::make_unique<TChartView>(
             links, *trend,
-            TChartViewControls{check(), check(), check(), check(), check(), check(), new QSpinBox(&window), xStep,
-                               new QRadioButton(&window), new QSpinBox(&window), new QSpinBox(&window),
-                               new QSpinBox(&window), new QRadioButton(&window), new QRadioButton(&window),
-                               new QSpinBox(&window), new QSpinBox(&window), new QPushButton(&window),
-                               new QPushButton(&window), new QPushButton(&window), new QPushButton(&window),
-                               new QTimer(&window), new QAction(&window), new QToolButton(&window),
-                               new QWidget(&window), new QAction(&window), new QToolButton(&window),
-                               new QWidget(&window)});
+            TChartViewControls{check(), check(), check(), check(), check(), check(), new QSpinBox(controls), xStep,
+                               new QRadioButton(controls), new QSpinBox(controls), new QSpinBox(controls),
+                               new QSpinBox(controls), new QRadioButton(controls), new QRadioButton(controls),
+                               new QSpinBox(controls), new QSpinBox(controls), new QPushButton(controls),
+                               new QPushButton(controls), new QPushButton(controls), new QPushButton(controls),
+                               new QTimer(controls), new QAction(controls), new QToolButton(controls),
+                               new QWidget(controls), new QAction(controls), new QToolButton(controls),
+                               new QWidget(controls)});
         cursor = std::make_unique<TValueCursor>(
-            links, *trend, TValueCursorWidgets{cursorButton, pages, list, new QLabel(&window), new QLabel(&window)});
+            links, *trend, TValueCursorWidgets{cursorButton, pages, list, new QLabel(controls), new QLabel(controls)});
         QObject::connect(chart, &QCustomPlot::afterReplot, [this] { cursor->ChartAfterDraw(); });
         cursorButton->setCheckable(true);
         cursorButton->setChecked(true);
@@ -122,8 +127,10 @@ struct ViewerChart {
         // The last hours in view, as collecting shows them.
         const double last = ToAxisTime(start) + (kPoints - 1) * kStep;
         chart->xAxis->setRange(last - 5 * 3600, last);
-        window.resize(1200, 600);
+        window.resize(1500, 600);
         chart->setGeometry(0, 0, 1200, 600);
+        list->setGeometry(1200, 0, 300, 600);
+        controls->hide();
         window.show();
         chart->replot(QCustomPlot::rpImmediateRefresh);
     }
@@ -138,11 +145,13 @@ struct ViewerChart {
     }
 };
 
-// A bare chart: the same data, default drawing, the whole chart redrawn.
+// A bare chart: the same data, drawn with the viewer's line drawing, the
+// whole chart redrawn.
 struct BareChart {
     QCustomPlot chart;
 
     BareChart(const ViewerChart& like) {
+        UseViewerLineDrawing(chart);
         for (int s = 0; s < kSeries; ++s) {
             QCPGraph* g = chart.addGraph();
             g->data()->set(*like.series[s]->data());
@@ -171,15 +180,24 @@ int main(int argc, char** argv) {
     std::printf("15 series x %d points, 1-pixel pens, 1200 x 600 (%d repeats, mean; set-up %.1f s):\n", kPoints,
                 repeats, std::chrono::duration<double>(Clock::now() - built).count());
 
+    // Rounds alternate between the two, so a load on the machine meets both.
+    constexpr int kRounds = 5;
     bool right = true;
-    const double step = MeanMs(repeats, [&] {
-        viewer.Step(right);
-        right = !right;
-    });
-    const double bareReplot = MeanMs(repeats, [&] { bare.chart.replot(QCustomPlot::rpImmediateRefresh); });
-    std::printf("  step with its redraw (cursor shown): %8.2f ms\n", step);
-    std::printf("  bare chart, whole replot:            %8.2f ms\n", bareReplot);
-    std::printf("  step / bare replot:                  %8.2f   (goal <= 1.3)\n", step / bareReplot);
+    std::vector<double> ratios;
+    for (int round = 1; round <= kRounds; ++round) {
+        const double step = MeanMs(repeats, [&] {
+            viewer.Step(right);
+            right = !right;
+        });
+        const double bareReplot = MeanMs(repeats, [&] { bare.chart.replot(QCustomPlot::rpImmediateRefresh); });
+        ratios.push_back(step / bareReplot);
+        std::printf("  round %d: step with its redraw (cursor shown) %6.2f ms, bare chart's whole replot %6.2f ms:"
+                    " %.2f x\n",
+                    round, step, bareReplot, step / bareReplot);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  step / bare replot: %.2f (median of %d rounds; worst %.2f; goal <= 1.1)\n", ratios[kRounds / 2],
+                kRounds, ratios.back());
 
     // Both shown on the chart: the redraw is painted at the next event loop.
     const double cursorRedraw = MeanMs(repeats, [&] {

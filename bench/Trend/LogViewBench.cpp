@@ -1,9 +1,11 @@
 // Opening a month-long log in the offscreen viewer: 15 points, one sample
-// every 5 s for 31 days. Each figure comes from its own child process, so
-// its peak resident memory is its own:
-//   - Recstore alone reading the file, and the same values added to bare
-//     chart graphs (the two parts of the reference time), with a bare
-//     replot of that data;
+// every 5 s for 31 days, beside a reference made apart from the viewer, in
+// alternating rounds. Each figure comes from its own child process, so its
+// peak resident memory is its own:
+//   - the reference: the file's rows read raw from SQLite (one prepared
+//     SELECT), the same values added to bare chart graphs drawing their
+//     lines as the viewer does, and one replot; Recstore reading the file
+//     alone beside the raw read;
 //   - the viewer's main window opening and drawing the file up to its full
 //     view, and one replot of the opened month.
 //   trend_logview_bench [LOG_FILE]   (made when missing; default /tmp/trend_logview_bench.otr)
@@ -13,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +29,8 @@
 #include "Log.h"
 #include "LogViewing.h"
 #include "Main.h"
+#include "RawLogReader.h"
+#include "TrendChart.h"
 #include "platform/DateTime.h"
 #include "qcustomplot.h"
 
@@ -98,10 +103,12 @@ std::vector<double> InChild(const std::function<std::vector<double>()>& f) {
     return out;
 }
 
-// Recstore alone, then the same values added to bare graphs, then one replot.
+// Recstore reading the file alone; the raw read of the same rows; the
+// values added to bare graphs; their first replot, and one more as the
+// viewer's replot of the opened month is. The axis times are converted
+// outside the timings.
 std::vector<double> Reference(const std::string& path, int argc, char** argv) {
     QApplication app(argc, argv);
-    std::vector<std::vector<double>> keys(kPoints), values(kPoints);
     double sum = 0;
     const auto t0 = Clock::now();
     {
@@ -116,35 +123,34 @@ std::vector<double> Reference(const std::string& path, int argc, char** argv) {
                 0, 0))
             return {};
     }
-    const double read = Seconds(Clock::now() - t0);
-    {
-        // The values at hand for the adding, outside the timing.
-        CLog log;
-        log.SetLogFile(path);
-        log.Open(omRead);
-        log.ReadValues(
-            [&](int, const std::vector<TMeasDataList>& lists, int) {
-                for (size_t i = 0; i < lists.size(); ++i)
-                    for (const TMeasData* v : lists[i]) {
-                        keys[i].push_back(ToAxisTime(v->time));
-                        values[i].push_back(v->value);
-                    }
-            },
-            0, 0);
-    }
+    const double recstore = Seconds(Clock::now() - t0);
+    std::vector<std::vector<TMeasData>> samples(kPoints);
+    std::string error;
+    const auto t1 = Clock::now();
+    if (!benchsupport::RawReadSamples(
+            path, kPoints, [&](std::int64_t, std::size_t point, const TMeasData& v) { samples[point].push_back(v); },
+            error))
+        return {};
+    const double raw = Seconds(Clock::now() - t1);
+    std::vector<std::vector<double>> keys(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+        for (const TMeasData& v : samples[i]) keys[i].push_back(ToAxisTime(v.time));
     QCustomPlot* chart = NewChart();
+    UseViewerLineDrawing(*chart);
     std::vector<QCPGraph*> graphs;
     for (int i = 0; i < kPoints; ++i) graphs.push_back(chart->addGraph());
-    const auto t1 = Clock::now();
-    for (int i = 0; i < kPoints; ++i)
-        for (size_t k = 0; k < keys[i].size(); ++k) graphs[i]->addData(keys[i][k], values[i][k]);
-    const double add = Seconds(Clock::now() - t1);
-    chart->rescaleAxes();
-    chart->replot();
     const auto t2 = Clock::now();
+    for (int i = 0; i < kPoints; ++i)
+        for (size_t k = 0; k < keys[i].size(); ++k) graphs[i]->addData(keys[i][k], samples[i][k].value);
+    const double add = Seconds(Clock::now() - t2);
+    chart->rescaleAxes();
+    const auto t3 = Clock::now();
     chart->replot();
-    const double replot = Seconds(Clock::now() - t2);
-    return {read, add, replot, sum};
+    const double firstReplot = Seconds(Clock::now() - t3);
+    const auto t4 = Clock::now();
+    chart->replot();
+    const double replot = Seconds(Clock::now() - t4);
+    return {recstore, raw, add, firstReplot, replot, sum};
 }
 
 // The viewer's window opening the file up to its full view, then one replot.
@@ -187,21 +193,33 @@ int main(int argc, char** argv) {
         if (!Generate(path)) return 1;
         std::printf("  written in %.1f s\n", Seconds(Clock::now() - t));
     }
-    const std::vector<double> ref = InChild([&] { return Reference(path, argc, argv); });
-    const std::vector<double> view = InChild([&] { return Viewer(path, argc, argv); });
-    if (ref.size() < 3 || view.size() < 5) {
-        std::fprintf(stderr, "a measurement failed\n");
-        return 1;
-    }
+    constexpr int kRounds = 3;
     const double values = static_cast<double>(kPoints) * kCycles;
     const double seriesMb = values * kValueBytes / (1024.0 * 1024.0);
-    const double reference = ref[0] + ref[1];
-    std::printf("values: %.0f (drawn %.0f), series data %.1f MB\n", values, view[4], seriesMb);
-    std::printf("Recstore alone: %.2f s, bare graphs adding: %.2f s, sum %.2f s\n", ref[0], ref[1], reference);
-    std::printf("viewer open to full view: %.2f s = %.2f x the sum (goal <= 2)\n", view[0], view[0] / reference);
-    std::printf("peak RSS: %.1f MB = %.2f x the series data (goal <= 2.5); the empty window %.1f MB\n", view[2],
-                view[2] / seriesMb, view[3]);
-    std::printf("replot of the month: viewer %.0f ms, bare %.0f ms = %.2f x (goal < 1.5)\n", view[1] * 1000,
-                ref[2] * 1000, view[1] / ref[2]);
+    std::vector<double> openRatios;
+    for (int round = 1; round <= kRounds; ++round) {
+        const std::vector<double> ref = InChild([&] { return Reference(path, argc, argv); });
+        const std::vector<double> view = InChild([&] { return Viewer(path, argc, argv); });
+        if (ref.size() < 5 || view.size() < 5) {
+            std::fprintf(stderr, "a measurement failed\n");
+            return 1;
+        }
+        const double reference = ref[1] + ref[2] + ref[3];
+        openRatios.push_back(view[0] / reference);
+        std::printf("round %d: values %.0f (drawn %.0f), series data %.1f MB\n", round, values, view[4], seriesMb);
+        std::printf("  read: Recstore %.2f s, raw SQLite %.2f s = Recstore at %.2f of raw\n", ref[0], ref[1],
+                    ref[1] / ref[0]);
+        std::printf("  reference: raw read %.2f s + bare graphs adding %.2f s + first replot %.2f s = %.2f s\n", ref[1],
+                    ref[2], ref[3], reference);
+        std::printf("  viewer open to full view: %.2f s = %.2f x the reference (goal <= 1.3)\n", view[0],
+                    view[0] / reference);
+        std::printf("  peak RSS: %.1f MB = %.2f x the series data (goal <= 2.5); the empty window %.1f MB\n",
+                    view[2], view[2] / seriesMb, view[3]);
+        std::printf("  replot of the month: viewer %.0f ms, bare %.0f ms = %.2f x (goal < 1.5)\n", view[1] * 1000,
+                    ref[4] * 1000, view[1] / ref[4]);
+    }
+    std::sort(openRatios.begin(), openRatios.end());
+    std::printf("viewer open to full view: %.2f x the reference (median of %d rounds; worst %.2f)\n",
+                openRatios[openRatios.size() / 2], kRounds, openRatios.back());
     return 0;
 }

@@ -1,10 +1,10 @@
 // Time to add one polling cycle and redraw with 15 series of 70,000 points
-// (the online maximum): the viewer's chart with 1- and 3-pixel pens, beside
-// a bare chart given the same data with its default drawing. Then, with the
-// automatic value axis at a million points a series, one polling cycle
-// beside its redraw alone (and a full rescan of the values, which the
-// cycle avoids).
-//   trend_chart_bench [CYCLES] [--wide-bare] [--axis-points N]
+// (the online maximum): the viewer's chart with 1- and 3-pixel pens, each
+// beside a bare chart given the same data and drawing its lines as the
+// viewer does. Then, with the automatic value axis at a million points a
+// series, one polling cycle beside its redraw alone (and a full rescan of
+// the values, which the cycle avoids).
+//   trend_chart_bench [CYCLES] [--axis-points N]
 #include <QApplication>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ChartTime.h"
+#include "TrendChart.h"
 #include "TrendSeries.h"
 #include "qcustomplot.h"
 
@@ -91,12 +92,14 @@ struct ViewerChart {
     }
 };
 
-// A bare chart: the same data added straight to its graphs, one redraw a cycle.
+// A bare chart: the same data added straight to its graphs, drawn as the
+// viewer draws its lines, one redraw a cycle.
 struct BareChart {
     QCustomPlot* chart = NewChart();
     double nextKey;
 
     BareChart(platform::TDateTime start, int penWidth) : nextKey(ToAxisTime(start)) {
+        UseViewerLineDrawing(*chart);
         for (int s = 0; s < kSeries; ++s) {
             QCPGraph* g = chart->addGraph();
             g->data()->set(History(s, nextKey - kStep), true);
@@ -135,12 +138,9 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     int cycles = 30;
-    bool wideBare = false;
     int axisPoints = 1000000;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--wide-bare")
-            wideBare = true;
-        else if (std::string(argv[i]) == "--axis-points" && i + 1 < argc)
+        if (std::string(argv[i]) == "--axis-points" && i + 1 < argc)
             axisPoints = std::max(kPoints, std::atoi(argv[++i]));
         else
             cycles = std::max(1, std::atoi(argv[i]));
@@ -158,24 +158,18 @@ int main(int argc, char** argv) {
         viewer1 = MeanCycleMs(viewer, cycles);
     }
     {
+        BareChart bare(start, 3);
+        bare3 = MeanCycleMs(bare, cycles);
+    }
+    {
         ViewerChart viewer(start, 3);
         viewer3 = MeanCycleMs(viewer, cycles);
     }
-    // One redraw of this takes tens of seconds: only on request.
-    if (wideBare) {
-        BareChart bare(start, 3);
-        const auto t0 = Clock::now();
-        bare.Cycle(0);
-        bare3 = Ms(Clock::now() - t0);
-    }
     std::printf("  bare chart,   1-pixel pens: %8.2f ms\n", bare1);
     std::printf("  viewer chart, 1-pixel pens: %8.2f ms  (%.2f x bare, goal <= 1.3)\n", viewer1, viewer1 / bare1);
-    std::printf("  viewer chart, 3-pixel pens: %8.2f ms  (%.2f x its 1-pixel pens, goal <= 3)\n", viewer3,
-                viewer3 / viewer1);
-    if (wideBare)
-        std::printf("  bare chart,   3-pixel pens: %8.2f ms  (default polyline drawing, one redraw)\n", bare3);
-    else
-        std::printf("  bare chart,   3-pixel pens: skipped (tens of seconds a redraw; --wide-bare measures it)\n");
+    std::printf("  bare chart,   3-pixel pens: %8.2f ms\n", bare3);
+    std::printf("  viewer chart, 3-pixel pens: %8.2f ms  (%.2f x bare, %.2f x its 1-pixel pens, goal <= 3)\n",
+                viewer3, viewer3 / bare3, viewer3 / viewer1);
 
     // The automatic value axis at many points: a cycle (intake, the axis, the
     // queued redraw; drops every tenth cycle included) beside its redraw alone.

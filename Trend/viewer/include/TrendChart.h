@@ -18,3 +18,9 @@ public:
     // when the layer is not that or the buffers wait for a full replot.
     bool RedrawTopLayer(QCPLayer* layer, const std::function<void(QCPPainter*)>& paint, const QRect& strip);
 };
+
+// How the viewer draws its lines. Wide pens cost many times a 1-pixel pen
+// with the default polyline drawing, and antialiased wide segments still
+// about 3.5 times: lines are drawn as single segments without antialiasing,
+// which keeps a chart of many long series fast to redraw.
+void UseViewerLineDrawing(QCustomPlot& chart);

@@ -16,3 +16,8 @@ bool TTrendChart::RedrawTopLayer(QCPLayer* top, const std::function<void(QCPPain
     update(strip);
     return true;
 }
+
+void UseViewerLineDrawing(QCustomPlot& chart) {
+    chart.setPlottingHint(QCP::phFastPolylines, true);
+    chart.setNotAntialiasedElements(QCP::aePlottables);
+}

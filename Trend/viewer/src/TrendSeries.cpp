@@ -9,6 +9,7 @@
 #include "ChartTime.h"
 #include "Debug.h"
 #include "Log.h"
+#include "TrendChart.h"
 #include "qcustomplot.h"
 
 const std::array<int, 15> DEFAULT_PEN_COLORS = {
@@ -78,12 +79,7 @@ void ApplyMarker(QCPGraph* series, bool shown) {
 }  // namespace
 
 TTrendSeries::TTrendSeries(TTrendLinks links) : m_Links(links), m_Log(links.chart) {
-    // Wide pens cost many times a 1-pixel pen with the default polyline
-    // drawing, and antialiased wide segments still about 3.5 times: lines are
-    // drawn as single segments without antialiasing, which keeps a chart of
-    // many long series fast to redraw.
-    m_Links.chart->setPlottingHint(QCP::phFastPolylines, true);
-    m_Links.chart->setNotAntialiasedElements(QCP::aePlottables);
+    UseViewerLineDrawing(*m_Links.chart);
 }
 
 void TTrendSeries::SetAnswerPanels(QLabel* faulty, QLabel* accepted) {
