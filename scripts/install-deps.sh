@@ -9,6 +9,7 @@ packages=(
   libpugixml-dev libsqlite3-dev sqlite3 libjpeg62-turbo-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   locales-all xauth xvfb
+  gammu ppp
 )
 
 missing=()

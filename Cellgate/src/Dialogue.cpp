@@ -340,13 +340,21 @@ int SendSms(sGsmPort* p) {
         DebugTrace(p, "\aWARNING: Did not get command prompt for AT+CMGS!!\r\n");
         return 0;
     }
-    // Ctrl-Z and Escape would end the body early and leave the rest to be
-    // taken as commands: they never go out inside it.
+    // Ctrl-Z and an Escape alone would end the body early and leave the rest
+    // to be taken as commands: they never go out inside it. An Escape before
+    // an extension position is that character's first septet.
     std::string body;
     for (const std::string& part : {p->textPrefix, std::string(p->outgoing.text)})
-        for (char c : part)
-            if (c != '\x1A' && c != '\x1B') body.push_back(c);
+        for (size_t i = 0; i < part.size(); ++i) {
+            const char c = part[i];
+            if (c == '\x1A') continue;
+            if (c == kGsmEscape && (i + 1 >= part.size() || !IsGsmExtension(part[i + 1]))) continue;
+            if (c == kGsmEscape) body.push_back(part[i++]);
+            body.push_back(part[i]);
+        }
+    // 160 septets, an extension character two of them: never half of one.
     if (body.size() > 160) body.resize(160);
+    if (body.size() == 160 && body.back() == kGsmEscape) body.pop_back();
     WaitForResponse(p, body.c_str(), nullptr, nullptr, 100);
     if (StopAsked(p)) {
         // Cut off before the Ctrl-Z: the modem drops the text entry and

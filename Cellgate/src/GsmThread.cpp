@@ -28,7 +28,7 @@ void LoadOutgoing(sGsmPort* p) {
     if (p->outgoingState != GSM_OUT_NONE) return;
     p->outgoingState = GSM_OUT_LOADING;
     p->outgoing = g_SendBuffer;
-    ToGsmAlphabet(p->outgoing.text);
+    ToGsmAlphabet(p->outgoing.text, sizeof p->outgoing.text);
     p->outgoingState = GSM_OUT_LOADED;
     g_MessageLoaded = true;
 }
@@ -47,7 +47,7 @@ bool TakeNextMessage(sGsmPort* p) {
         // Nowhere to send it: it leaves the queue at once so that it does not
         // hold back the messages behind it.
         p->outgoing = head;
-        ToGsmAlphabet(p->outgoing.text);
+        ToGsmAlphabet(p->outgoing.text, sizeof p->outgoing.text);
         fifo.DeleteLast();
         fifo.SaveToFile();
         ++p->failedCount;

@@ -46,12 +46,28 @@ TEST(TextMatcher, RestartsAtTheFirstCharacterWithoutRetryingTheByte) {
 }
 
 TEST(GsmAlphabet, TranslatesTheLettersBothWaysAndLeavesTheRest) {
-    char out[] = "\xC5\xE5\x8F\x86\xC4\xE4\xD6\xF6_ az[";
-    ToGsmAlphabet(out);
-    EXPECT_STREQ(out, "\x0E\x0F\x0E\x0F\x5B\x7B\x5C\x7C\x11 az\x5B");
+    char out[32] = "\xC5\xE5\x8F\x86\xC4\xE4\xD6\xF6_ az";
+    ToGsmAlphabet(out, sizeof out);
+    EXPECT_STREQ(out, "\x0E\x0F\x0E\x0F\x5B\x7B\x5C\x7C\x11 az");
     char in[] = "\x0E\x0F\x5B\x7B\x5C\x7C\x11 az";
     FromGsmAlphabet(in);
     EXPECT_STREQ(in, "\xC5\xE5\xC4\xE4\xD6\xF6_ az");
+}
+
+// The extension table's characters are two septets each, the escape and
+// their position; they are never the letters that share their ASCII bytes.
+TEST(GsmAlphabet, ExtensionCharactersTakeTheEscape) {
+    char out[32] = "[a]{b}\\|^~";
+    ToGsmAlphabet(out, sizeof out);
+    EXPECT_STREQ(out, "\x1B\x3C" "a\x1B\x3E\x1B\x28" "b\x1B\x29\x1B\x2F\x1B\x40\x1B\x14\x1B\x3D");
+    char in[] = "\x1B\x3C" "a\x1B\x3E \x1B\x65" "5 \x1B\x40\x7B";
+    FromGsmAlphabet(in);
+    EXPECT_STREQ(in, "[a] ?5 |\xE4");   // the euro sign has no Latin-1 form
+
+    // An extension character that no longer fits is left out whole.
+    char full[4] = "ab[";
+    ToGsmAlphabet(full, sizeof full);
+    EXPECT_STREQ(full, "ab");
 }
 
 struct WaitCase {

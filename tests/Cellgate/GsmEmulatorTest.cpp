@@ -174,8 +174,50 @@ TEST_F(GsmEmulatorTest, AnswersAsAStandardTextModeModem) {
         {"AT+CSQ", Framed({"+CSQ: 99,99", "OK"})},
         {"AT+CMGS=\"+358401\"", Framed({"+CMS ERROR: 331"})},
         {"AT+CFUN=1", Framed({"OK", "+CREG: 1,\"00C3\",\"1A2B\""})},
+        // The network and its packet service, as a registered modem has them.
+        {"AT+CGREG?", Framed({"+CGREG: 0,1", "OK"})},
+        {"AT+CGREG=2;+CGREG?", Framed({"+CGREG: 2,1,\"00C3\",\"1A2B\"", "OK"})},
+        {"AT+CGREG=1", Framed({"OK"})},
+        {"AT+CGATT?", Framed({"+CGATT: 1", "OK"})},
+        {"AT+COPS?", Framed({"+COPS: 0,0,\"Tarvix Net\"", "OK"})},
+        {"AT+COPS=3,2;+COPS?", Framed({"+COPS: 0,2,\"24491\"", "OK"})},
+        {"AT+COPS=3,0", Framed({"OK"})},
+        {"AT+COPS=?", Framed({"+COPS: (2,\"Tarvix Net\",\"TARVIX\",\"24491\"),,(0-4),(0-2)", "OK"})},
+        {"AT+COPS=2", Framed({"OK", "+CREG: 0", "+CGREG: 0"})},   // off the network at its own wish
+        {"AT+COPS?", Framed({"+COPS: 2", "OK"})},
+        {"AT+COPS=0", Framed({"OK", "+CREG: 1,\"00C3\",\"1A2B\"", "+CGREG: 1"})},
+        {"AT+CREG=0;+CGREG=0", Framed({"OK"})},
+        // V.250: S-registers in three digits, the basic commands of a dial-up line.
+        {"ATS0?", Framed({"000", "OK"})},
+        {"ATS3?", Framed({"013", "OK"})},
+        {"ATS0=2S0?", Framed({"002", "OK"})},
+        {"ATS99?", Framed({"ERROR"})},
+        {"ATS7=300", Framed({"ERROR"})},
+        {"ATQ0 V1 E0 S0=0 &C1 &D2", Framed({"OK"})},
+        {"ATH", Framed({"OK"})},
+        {"ATH0L1M0", Framed({"OK"})},
+        {"ATE2", Framed({"ERROR"})},
+        {"ATV2", Framed({"ERROR"})},
+        // The V.250 identification commands answer as their 27.007 twins.
+        {"AT+GMI", Framed({"TARVIX", "OK"})},
+        {"AT+GMM", Framed({"GSM-EMU 900/1800", "OK"})},
+        {"AT+GMR", Framed({"1.2.0", "OK"})},
+        {"AT+GSN", Framed({"356938035643809", "OK"})},
+        {"AT+GCAP", Framed({"+GCAP: +CGSM", "OK"})},
+        {"AT+CSMS?", Framed({"+CSMS: 0,1,1,1", "OK"})},
+        {"AT+CSMS=?", Framed({"+CSMS: (0,1)", "OK"})},
+        {"AT+CSMS=0", Framed({"+CSMS: 1,1,1", "OK"})},
+        // Verbose errors.
+        {"AT+CMEE=2;+CPIN=\"1234\"", Framed({"+CME ERROR: operation not allowed"})},
+        {"AT+CMGR=1", Framed({"+CMS ERROR: invalid memory index"})},
     };
-    for (const auto& c : cases) EXPECT_EQ(Chat(c.command), c.answer) << c.command;
+    // Read up to the whole expected answer: some end in an unasked line after
+    // their result, and anything more would show in the next case's answer.
+    for (const auto& c : cases) {
+        const std::string line = std::string(c.command) + "\r";
+        ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        EXPECT_EQ(ReadUntil(c.answer), c.answer) << c.command;
+    }
 }
 
 TEST_F(GsmEmulatorTest, NumericAndQuietResultCodesAndTheSendError) {
@@ -201,6 +243,52 @@ TEST_F(GsmEmulatorTest, NumericAndQuietResultCodesAndTheSendError) {
     EXPECT_EQ(ReadUntil("+CFUN: 1\r\n"), "\r\n+CFUN: 1\r\n");
     ASSERT_EQ(::write(fd, "ATQ0\r", 5), 5);
     EXPECT_EQ(ReadUntil("OK\r\n"), "\r\nOK\r\n");
+}
+
+// The extension table takes two septets a character; 8-bit and UCS2 codings
+// read the text as hexadecimal octets.
+TEST_F(GsmEmulatorTest, SendsExtensionCharactersAndUcs2Texts) {
+    Start("");
+    ASSERT_NE(Chat("ATE0").find("OK"), std::string::npos);
+    const struct {
+        const char* setup;
+        std::string body;
+        std::string answerEnd;
+        const char* text;   // as sent, or null when nothing is
+    } cases[] = {
+        {"AT+CSCS=\"GSM\"", "5 \x1B\x65 \x1B\x3Cx\x1B\x3E", "OK\r\n", "5 € [x]"},
+        {"AT+CSCS=\"IRA\"", "[x] {y}", "OK\r\n", "[x] {y}"},
+        {"AT+CSCS=\"IRA\"", std::string(81, '|'), "+CMS ERROR: 305\r\n", nullptr},   // 162 septets
+        {"AT+CSCS=\"IRA\"", std::string(80, '|'), "OK\r\n", "||||||||||||||||||||||||||||||||||||||||"
+                                                               "||||||||||||||||||||||||||||||||||||||||"},
+        {"AT+CSCS=\"GSM\";+CSMP=17,167,0,8", "00480069002020AC", "OK\r\n", "Hi €"},
+        {"AT+CSMP=17,167,0,8", "0048006", "+CMS ERROR: 305\r\n", nullptr},
+        {"AT+CSMP=17,167,0,8", "004G", "+CMS ERROR: 305\r\n", nullptr},
+        {"AT+CSMP=17,167,0,4", "48C3A4", "OK\r\n", "H\xC3\x83\xC2\xA4"},   // 8-bit data, shown as Latin-1
+    };
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        ASSERT_NE(Chat(c.setup).find("OK"), std::string::npos) << c.setup;
+        ASSERT_EQ(::write(fd, "AT+CMGS=\"+358403\"\r", 18), 18);
+        ASSERT_EQ(ReadUntil("> "), "\r\n> ");
+        const std::string body = c.body + "\x1A";
+        ASSERT_EQ(::write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+        const std::string answer = ReadUntil(c.answerEnd);
+        EXPECT_NE(answer.find(c.answerEnd), std::string::npos) << c.body << ": " << answer;
+        if (c.text) ++sent;
+        ASSERT_EQ(modem->Sent().size(), sent) << c.body;
+        if (c.text) {
+            EXPECT_EQ(modem->Sent().back().text, c.text) << c.body;
+        }
+    }
+
+    // An escape that no extension position follows cancels the entry.
+    ASSERT_NE(Chat("AT+CSCS=\"GSM\";+CSMP=17,167,0,0").find("OK"), std::string::npos);
+    ASSERT_EQ(::write(fd, "AT+CMGS=\"+358403\"\r", 18), 18);
+    ASSERT_EQ(ReadUntil("> "), "\r\n> ");
+    ASSERT_EQ(::write(fd, "not this\x1B", 9), 9);
+    EXPECT_EQ(ReadUntil("OK\r\n"), "\r\nOK\r\n");
+    EXPECT_EQ(modem->Sent().size(), sent);
 }
 
 // Stored messages are listed, read and deleted by their SIM index, each with

@@ -549,3 +549,25 @@ TEST_P(UnreadAtStartTest, AMessageStoredBeforeTheStartIsReceived) {
 
 INSTANTIATE_TEST_SUITE_P(ModemTypes, UnreadAtStartTest,
                          ::testing::Values(GSM_MODEM_FALCOM_A2, GSM_MODEM_SIEMENS_M20, GSM_MODEM_ERICSSON_GM12));
+
+// The characters of the extension table go out and come in as themselves,
+// two septets each; the 160-septet cut never leaves half of one.
+TEST_F(PortTest, ExtensionCharactersGoOutAndComeInWhole) {
+    StartReady();
+    const size_t mark = Mark();
+    const sGsmMessage brackets = Message("+358401234567", "[1] {2} \\3| ^~");
+    const sGsmMessage atTheCut = Message("+358401234567", (std::string(159, 'a') + "[").c_str());
+    GSM_SendMessage(port, &brackets);
+    GSM_SendMessage(port, &atTheCut);
+    ASSERT_TRUE(modem->WaitForSent(2, kWait));
+    EXPECT_EQ(modem->Sent()[0].text, "[1] {2} \\3| ^~");
+    EXPECT_EQ(modem->Sent()[1].text, std::string(159, 'a'));
+
+    modem->InjectIncoming("+358409999", "Hinta 5 € [netto]");
+    ASSERT_TRUE(WaitFor(GSM_EVENT_SMS_RECEIVED, mark));
+    for (const Event& e : Events(mark)) {
+        if (e.code == GSM_EVENT_SMS_RECEIVED) {
+            EXPECT_STREQ(e.message.text, "Hinta 5 ? [netto]");
+        }
+    }
+}

@@ -5,46 +5,13 @@
 #include <map>
 
 #include "GsmModemIdentity.h"
+#include "GsmParameters.h"
 #include "emulators/GsmModemEmulator.h"
 
 namespace emulators {
 namespace {
 
 constexpr int kSimSlots = 30;
-
-// Splits "a,\"b,c\",d" at commas outside quotes and drops the quotes.
-std::vector<std::string> Params(const std::string& text) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '"') quoted = !quoted;
-        else if (c == ',' && !quoted) out.emplace_back();
-        else out.back().push_back(c);
-    }
-    return out;
-}
-
-// A decimal parameter within [low, high]; an empty one takes `empty`.
-bool Number(const std::string& text, int low, int high, int& value, int empty = -1) {
-    if (text.empty()) {
-        value = empty;
-        return empty >= low;
-    }
-    if (text.size() > 6) return false;
-    int v = 0;
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-        v = v * 10 + (c - '0');
-    }
-    value = v;
-    return v >= low && v <= high;
-}
-
-bool OneOf(int value, std::initializer_list<int> allowed) {
-    for (int a : allowed)
-        if (a == value) return true;
-    return false;
-}
 
 // 27.005 error codes of the message service.
 constexpr int kCmsSimPin = 311;
@@ -70,6 +37,17 @@ bool GsmModemEmulator::TestAnswer(const std::string& name, std::vector<std::stri
         {"CNMI", "+CNMI: (0-2),(0-2),(0,2),(0,1),(0,1)"},
         {"CMGF", "+CMGF: (1)"},
         {"CGMI", ""},
+        {"GMI", ""},
+        {"GMM", ""},
+        {"GMR", ""},
+        {"GSN", ""},
+        {"GCAP", ""},
+        {"CSMS", "+CSMS: (0,1)"},
+        {"CGREG", "+CGREG: (0-2)"},
+        {"CGATT", "+CGATT: (0,1)"},
+        {"CLIP", "+CLIP: (0,1)"},
+        {"CRC", "+CRC: (0,1)"},
+        {"COPS", "+COPS: (2,\"Tarvix Net\",\"TARVIX\",\"24491\"),,(0-4),(0-2)"},
         {"CGMM", ""},
         {"CGMR", ""},
         {"CGSN", ""},
@@ -95,10 +73,7 @@ bool GsmModemEmulator::TestAnswer(const std::string& name, std::vector<std::stri
 
 GsmModemEmulator::Result GsmModemEmulator::Execute(const std::string& name, const std::string& rest,
                                                    std::vector<std::string>& info) {
-    const bool read = rest == "?";
-    const bool set = !read && rest != "=?" && !rest.empty() && rest[0] == '=';
-    const bool action = rest.empty();
-    const std::vector<std::string> params = set ? Params(rest.substr(1)) : std::vector<std::string>{};
+    const auto& [read, set, action, params] = CommandForm(rest);
     const Result ok{}, error{Result::Error};
     if (rest == "=?") return TestAnswer(name, info) ? ok : error;
     if (!read && !set && !action) return error;
@@ -182,28 +157,36 @@ GsmModemEmulator::Result GsmModemEmulator::Execute(const std::string& name, cons
         // Text mode only: PDU mode (0) is not offered.
         return read || (set && params.size() == 1 && params[0] == "1") ? ok : error;
     }
-    if (name == "CGMI" || name == "CGMM" || name == "CGMR" || name == "CGSN") {
+    // The 27.007 identification commands and their V.250 twins answer alike.
+    if (name == "CGMI" || name == "CGMM" || name == "CGMR" || name == "CGSN" || name == "GMI" || name == "GMM" ||
+        name == "GMR" || name == "GSN") {
         if (!action) return error;
-        info.push_back(name == "CGMI" ? kManufacturer : name == "CGMM" ? kModel : name == "CGMR" ? kRevision : kImei);
+        const char last = name.back();
+        const char kind = name[name.size() - 2];
+        info.push_back(kind == 'M' && last == 'I' ? kManufacturer
+                       : last == 'M'              ? kModel
+                       : last == 'R'              ? kRevision
+                                                  : kImei);
+        return ok;
+    }
+    if (name == "GCAP") {
+        if (!action) return error;
+        info.push_back("+GCAP: +CGSM");
+        return ok;
+    }
+    if (name == "CSMS") {
+        // Phase 2 message service: mobile-terminated, -originated and broadcast messages.
+        if (read) info.push_back("+CSMS: 0,1,1,1");
+        if (read) return ok;
+        int service = 0;
+        if (!set || params.size() != 1 || !Number(params[0], 0, 1, service)) return error;
+        info.push_back("+CSMS: 1,1,1");
         return ok;
     }
     if (name == "CIMI") {
         if (!action) return error;
         if (!SimReady()) return {Result::CmeError, m_PukLocked ? kCmeSimPuk : kCmeSimPin};
         info.push_back(kImsi);
-        return ok;
-    }
-    if (name == "CREG") {
-        if (read) info.push_back(RegistrationLine(false));
-        if (read) return ok;
-        int n = 0;
-        if (!set || params.size() != 1 || !Number(params[0], 0, 2, n, 0)) return error;
-        m_CregN = n;
-        return ok;
-    }
-    if (name == "CSQ") {
-        if (!action) return error;
-        info.push_back(m_Fun == 1 ? "+CSQ: 18,99" : "+CSQ: 99,99");   // a fair signal, bit errors unknown
         return ok;
     }
     if (name == "CFUN") {
@@ -246,16 +229,16 @@ GsmModemEmulator::Result GsmModemEmulator::Execute(const std::string& name, cons
         for (size_t i = 0; i < 4; ++i) m_Csmp[i] = values[i];
         return ok;
     }
+    if (name == "CREG" || name == "CGREG" || name == "CGATT" || name == "COPS" || name == "CSQ" || name == "CLIP" ||
+        name == "CRC")
+        return ExecuteNetwork(name, rest, info);
     return ExecuteSms(name, rest, info);
 }
 
 // The commands of the message service: they need the SIM.
 GsmModemEmulator::Result GsmModemEmulator::ExecuteSms(const std::string& name, const std::string& rest,
                                                       std::vector<std::string>& info) {
-    const bool read = rest == "?";
-    const bool set = !read && !rest.empty() && rest[0] == '=';
-    const bool action = rest.empty();
-    const std::vector<std::string> params = set ? Params(rest.substr(1)) : std::vector<std::string>{};
+    const auto& [read, set, action, params] = CommandForm(rest);
     const Result ok{}, error{Result::Error};
     static const char* const kCommands[] = {"CSCA", "CPMS", "CMGL", "CMGR", "CMGD", "CMGS"};
     bool known = false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "GsmErrorTexts.h"
 #include "GsmModemIdentity.h"
 #include "platform/Text.h"
 
@@ -14,7 +15,8 @@ namespace {
 constexpr uint8_t kCtrlZ = 26;
 constexpr uint8_t kEscape = 27;
 constexpr int kSplitBaud = 38400;   // pace of the split-bytes fault
-constexpr size_t kMaxBody = 160;
+constexpr size_t kMaxBody = 160;     // septets
+constexpr size_t kMaxOctets = 140;
 constexpr size_t kSimSlots = 30;
 
 // The service centre's time stamp of a local time: the distance from GMT
@@ -31,7 +33,64 @@ std::string TimeStamp(platform::TDateTime when) {
     return buffer;
 }
 
-std::string Line(const std::string& text) { return "\r\n" + text + "\r\n"; }
+// How the data coding scheme of AT+CSMP codes a message: the GSM 7-bit
+// alphabet, 8-bit data or UCS2 (3GPP TS 23.038).
+enum class Coding { Gsm7, Data8, Ucs2 };
+
+Coding CodingOf(int dcs) {
+    if ((dcs & 0xC0) == 0) {
+        const int alphabet = (dcs >> 2) & 3;
+        return alphabet == 1 ? Coding::Data8 : alphabet == 2 ? Coding::Ucs2 : Coding::Gsm7;
+    }
+    if ((dcs & 0xF0) == 0xF0) return (dcs & 0x04) ? Coding::Data8 : Coding::Gsm7;
+    if ((dcs & 0xF0) == 0xE0) return Coding::Ucs2;
+    return Coding::Gsm7;
+}
+
+bool HexOctets(const std::string& hex, std::string& octets) {
+    if (hex.size() % 2 != 0) return false;
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = digit(hex[i]), low = digit(hex[i + 1]);
+        if (high < 0 || low < 0) return false;
+        octets.push_back(static_cast<char>(high * 16 + low));
+    }
+    return true;
+}
+
+// A text-mode body as a phone shows it. Under 8-bit or UCS2 coding the
+// body is the message's octets in hexadecimal (TS 27.005); a GSM text takes
+// at most 160 septets (an extension character two), the others 140 octets.
+bool BodyText(const std::string& body, int dcs, const std::string& charset, std::string& text) {
+    const Coding coding = CodingOf(dcs);
+    if (coding == Coding::Gsm7) {
+        const std::string septets = charset == "GSM" ? body : Utf8ToGsm(body);
+        if (septets.size() > kMaxBody) return false;
+        text = GsmToUtf8(septets);
+        return true;
+    }
+    std::string octets;
+    if (!HexOctets(body, octets) || octets.size() > kMaxOctets) return false;
+    if (coding == Coding::Data8) {
+        text = platform::Latin1ToUtf8(octets);
+        return true;
+    }
+    if (octets.size() % 2 != 0) return false;
+    for (size_t i = 0; i < octets.size(); i += 2) {
+        char32_t unit = (static_cast<uint8_t>(octets[i]) << 8) | static_cast<uint8_t>(octets[i + 1]);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < octets.size()) {
+            const char32_t low = (static_cast<uint8_t>(octets[i + 2]) << 8) | static_cast<uint8_t>(octets[i + 3]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        AppendUtf8(text, unit);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -84,12 +143,20 @@ void GsmModemEmulator::PowerOn() {
     m_CnmiMt = 0;
     m_Cnmi = "0,0,0,0";
     m_CregN = 0;
+    m_CgregN = 0;
+    m_Attached = true;
+    m_CopsMode = 0;
+    m_CopsFormat = 0;
+    m_Clip = 0;
+    m_Crc = 0;
+    ResetRegisters();
     m_Fun = 1;
     m_Ifc[0] = m_Ifc[1] = 0;
     m_Ipr = 9600;
     m_Sca = m_Options.simSca;
     m_LineBuffer.clear();
     m_InBody = false;
+    m_EscapePending = false;
     m_Body.clear();
     m_SimUnlocked = false;
 }
@@ -189,7 +256,9 @@ void GsmModemEmulator::PlugIn() {
 bool GsmModemEmulator::SimReady() const { return !m_PukLocked && (m_Pin.empty() || m_SimUnlocked); }
 
 // On the network: SIM ready, radio on, and a modem on the line at all.
-bool GsmModemEmulator::Registered() const { return SimReady() && m_Fun == 1 && !m_Unplugged && !m_Silent; }
+bool GsmModemEmulator::Registered() const {
+    return SimReady() && m_Fun == 1 && m_CopsMode != 2 && !m_Unplugged && !m_Silent;
+}
 
 // <stat> of +CREG: 1 registered (home network), 0 not registered and not searching.
 int GsmModemEmulator::RegistrationStatus() const { return Registered() ? 1 : 0; }
@@ -200,6 +269,24 @@ std::string GsmModemEmulator::RegistrationLine(bool unasked) const {
     line += std::to_string(RegistrationStatus());
     if (m_CregN == 2 && Registered()) line += ",\"00C3\",\"1A2B\"";
     return line;
+}
+
+// +CGREG: the packet-service registration follows the network's while attached.
+std::string GsmModemEmulator::GprsRegistrationLine(bool unasked) const {
+    const bool registered = Registered() && m_Attached;
+    std::string line = "+CGREG: ";
+    if (!unasked) line += std::to_string(m_CgregN) + ",";
+    line += registered ? "1" : "0";
+    if (m_CgregN == 2 && registered) line += ",\"00C3\",\"1A2B\"";
+    return line;
+}
+
+// +COPS?: the mode, and while registered the operator in the chosen format.
+std::string GsmModemEmulator::OperatorLine() const {
+    std::string line = "+COPS: " + std::to_string(m_CopsMode == 3 ? 0 : m_CopsMode);
+    if (!Registered()) return line;
+    const char* names[] = {kOperatorLong, kOperatorShort, kOperatorNumeric};
+    return line + "," + std::to_string(m_CopsFormat) + ",\"" + names[m_CopsFormat] + "\"";
 }
 
 int GsmModemEmulator::StoreOnSim(const Stored& m) {
@@ -229,8 +316,7 @@ std::string GsmModemEmulator::MessageHeader(const Stored& m) const {
 }
 
 std::string GsmModemEmulator::Indication(const Stored& m) const {
-    return "\r\n+CMT: \"" + m.number + "\",,\"" + m.arrived + "\"" + MessageHeader(m) + "\r\n" + OnLine(m.gsmText) +
-           "\r\n";
+    return Framed("+CMT: \"" + m.number + "\",,\"" + m.arrived + "\"" + MessageHeader(m) + Eol() + OnLine(m.gsmText));
 }
 
 // Hands one message from the network to the computer or the SIM as AT+CNMI
@@ -244,7 +330,7 @@ bool GsmModemEmulator::Deliver(const Stored& m, std::string& out) {
     }
     const int index = StoreOnSim(m);
     if (index == 0) return false;
-    if (m_CnmiMt == 1 && m_CnmiMode != 0) out += Line("+CMTI: \"SM\"," + std::to_string(index));
+    if (m_CnmiMt == 1 && m_CnmiMode != 0) out += Framed("+CMTI: \"SM\"," + std::to_string(index));
     return true;
 }
 
@@ -302,6 +388,7 @@ void GsmModemEmulator::Run() {
             for (long i = 0; i < n; ++i) {
                 HandleByte(buffer[i], out);
             }
+            if (n == 0 && m_EscapePending) CancelEntry(out);   // an escape alone
             if (m_DelayFrom != std::string::npos) {
                 // The send's answer goes out late; what came before it at once.
                 delayed = out.substr(m_DelayFrom);
@@ -321,17 +408,29 @@ void GsmModemEmulator::Run() {
 }
 
 void GsmModemEmulator::HandleByte(uint8_t byte, std::string& out) {
+    if (m_InBody && m_EscapePending) {
+        // Under the GSM character set an escape that an extension position
+        // follows is that character (two septets); any other byte, or none
+        // within the reader's pause, makes it the entry's cancel.
+        m_EscapePending = false;
+        if (IsGsmExtension(byte)) {
+            if (m_Echo) out += std::string{static_cast<char>(kEscape), static_cast<char>(byte)};
+            m_Body += std::string{static_cast<char>(kEscape), static_cast<char>(byte)};
+            return;
+        }
+        CancelEntry(out);
+    }
     if (m_InBody) {
         if (m_Echo && byte != kCtrlZ && byte != kEscape) out.push_back(static_cast<char>(byte));
         if (byte == kCtrlZ) {
             HandleBody(out);
+        } else if (byte == kEscape && m_Charset == "GSM") {
+            m_EscapePending = true;
         } else if (byte == kEscape) {
-            m_InBody = false;
-            m_Body.clear();
-            out += Line("OK");
-        } else if (byte == '\r') {
+            CancelEntry(out);
+        } else if (byte == RegisterValue(3)) {
             m_Body.push_back('\n');
-            out += "\r\n> ";
+            out += Eol() + "> ";
         } else {
             m_Body.push_back(static_cast<char>(byte));
         }
@@ -343,11 +442,11 @@ void GsmModemEmulator::HandleByte(uint8_t byte, std::string& out) {
     }
     if (m_Echo) out.push_back(static_cast<char>(byte));
     if (byte == '\n') return;
-    if (byte == 8) {
+    if (byte == RegisterValue(5)) {
         if (!m_LineBuffer.empty()) m_LineBuffer.pop_back();
         return;
     }
-    if (byte != '\r') {
+    if (byte != RegisterValue(3)) {
         if (m_LineBuffer.size() < 1024) m_LineBuffer.push_back(static_cast<char>(byte));
         return;
     }
@@ -356,16 +455,24 @@ void GsmModemEmulator::HandleByte(uint8_t byte, std::string& out) {
     HandleLine(line, out);
 }
 
+void GsmModemEmulator::CancelEntry(std::string& out) {
+    m_InBody = false;
+    m_EscapePending = false;
+    m_Body.clear();
+    out += FinalText({});
+}
+
 void GsmModemEmulator::HandleBody(std::string& out) {
     m_InBody = false;
     std::string body = m_Body;
     m_Body.clear();
-    if (m_FailSends > 0 || body.size() > kMaxBody || !Registered()) {
+    std::string text;
+    const bool readable = BodyText(body, m_Csmp[3], m_Charset, text);
+    if (m_FailSends > 0 || !readable || !Registered()) {
         if (m_FailSends > 0) --m_FailSends;
-        out += FinalText({Result::CmsError, Registered() ? 500 : 331});
+        out += FinalText({Result::CmsError, !Registered() ? 331 : readable ? 500 : 305});
         return;
     }
-    std::string text = m_Charset == "GSM" ? GsmToUtf8(body) : body;
     m_Sent.push_back({m_BodyNumber, m_Sca, body, text});
     const size_t answer = out.size();
     out += InfoText("+CMGS: " + std::to_string(++m_MessageRef % 256));
@@ -373,8 +480,14 @@ void GsmModemEmulator::HandleBody(std::string& out) {
     out += FinalText({});
 }
 
+std::string GsmModemEmulator::Eol() const {
+    return {static_cast<char>(RegisterValue(3)), static_cast<char>(RegisterValue(4))};
+}
+
+std::string GsmModemEmulator::Framed(const std::string& text) const { return Eol() + text + Eol(); }
+
 std::string GsmModemEmulator::InfoText(const std::string& text) const {
-    return m_Verbose ? Line(text) : text + "\r\n";
+    return m_Verbose ? Framed(text) : text + Eol();
 }
 
 std::string GsmModemEmulator::FinalText(const Result& result) const {
@@ -387,13 +500,17 @@ std::string GsmModemEmulator::FinalText(const Result& result) const {
         case Result::Error: text = "ERROR"; break;
         case Result::CmeError:
             if (m_Cmee == 0) text = "ERROR";
+            else if (m_Cmee == 2) text = std::string("+CME ERROR: ") + CmeErrorText(result.code);
             else text = "+CME ERROR: " + std::to_string(result.code);
             break;
-        case Result::CmsError: text = "+CMS ERROR: " + std::to_string(result.code); break;
+        case Result::CmsError:
+            if (m_Cmee == 2) text = std::string("+CMS ERROR: ") + CmsErrorText(result.code);
+            else text = "+CMS ERROR: " + std::to_string(result.code);
+            break;
     }
-    if (m_Verbose) return Line(text);
+    if (m_Verbose) return Framed(text);
     // Numeric form: a digit for the basic codes; extended ones keep their text.
-    return (text == "OK" || text == "ERROR" ? std::to_string(numeric) : text) + "\r";
+    return (text == "OK" || text == "ERROR" ? std::to_string(numeric) : text) + Eol().substr(0, 1);
 }
 
 void GsmModemEmulator::HandleLine(const std::string& raw, std::string& out) {
@@ -425,38 +542,23 @@ void GsmModemEmulator::HandleLine(const std::string& raw, std::string& out) {
             }
             result = Execute(name, line.substr(j, k - j), info);
             i = k;
-        } else if (c == 'E' || c == 'V' || c == 'Q' || c == 'X' || c == 'Z' || c == 'I' || c == '&') {
-            size_t j = i + 1;
-            char what = c;
-            if (c == '&' && j < line.size()) what = static_cast<char>(std::toupper(static_cast<unsigned char>(line[j++])));
-            int value = 0;
-            if (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j]))) value = line[j++] - '0';
-            if (c == 'E') m_Echo = value != 0;
-            if (c == 'V') m_Verbose = value != 0;
-            if (c == 'Q') m_Quiet = value != 0;
-            if (c == 'I') {
-                info.push_back(kManufacturer);
-                info.push_back(kModel);
-                info.push_back(std::string("Revision: ") + kRevision);
-            }
-            if (c == 'Z' || (c == '&' && what == 'F')) {
-                const bool unlocked = m_SimUnlocked;
-                PowerOn();
-                m_SimUnlocked = unlocked;   // a reset of the settings does not power the SIM off
-            }
-            i = j;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '&') {
+            result = ExecuteBasic(line, i, info);
         } else {
             result = {Result::Error};
         }
     }
     if (result.kind == Result::Prompt) {
-        out += "\r\n> ";
+        out += Eol() + "> ";
         return;
     }
     for (const std::string& l : info) out += InfoText(l);
     while (!m_InsideNext.empty() && Deliver(m_InsideNext.front(), out)) m_InsideNext.pop_front();
     out += FinalText(result);
-    if (m_CregN > 0 && RegistrationStatus() != statusBefore) out += Line(RegistrationLine(true));
+    if (RegistrationStatus() != statusBefore) {
+        if (m_CregN > 0) out += Framed(RegistrationLine(true));
+        if (m_CgregN > 0) out += Framed(GprsRegistrationLine(true));
+    }
 }
 
 }  // namespace emulators

@@ -7,14 +7,17 @@
 // (Escape cancels), SIM storage of received messages (read, listed,
 // deleted), unasked "+CMT:"/"+CMTI:" indications as AT+CNMI asks, test
 // commands with their supported values, ATV0/ATQ1 result codes and
-// "+CME ERROR"/"+CMS ERROR" results. Tests drive it at run time: incoming
-// messages, what was sent, and faults.
+// "+CME ERROR"/"+CMS ERROR" results (numeric or, under AT+CMEE=2, verbose),
+// the network of a registered GPRS-class modem, the V.250 basics and
+// S-registers, the GSM extension table and UCS2 texts. Tests drive it at run
+// time: incoming messages, what was sent, and faults.
 //
 // Texts at this interface are UTF-8; on the line they are GSM 03.38
 // default-alphabet bytes under AT+CSCS="GSM" (the default), ASCII under "IRA".
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,10 +109,17 @@ private:
     void HandleByte(uint8_t byte, std::string& out);
     void HandleLine(const std::string& line, std::string& out);
     void HandleBody(std::string& out);
+    void CancelEntry(std::string& out);
+    Result ExecuteBasic(const std::string& line, size_t& i, std::vector<std::string>& info);
     Result Execute(const std::string& name, const std::string& rest, std::vector<std::string>& info);
+    Result ExecuteNetwork(const std::string& name, const std::string& rest, std::vector<std::string>& info);
     Result ExecuteSms(const std::string& name, const std::string& rest, std::vector<std::string>& info);
     bool TestAnswer(const std::string& name, std::vector<std::string>& info) const;
     std::string FinalText(const Result& result) const;
+    std::string Eol() const;                         // S3 and S4: what ends every line it sends
+    std::string Framed(const std::string& text) const;   // a verbose line: Eol, text, Eol
+    void ResetRegisters();
+    int RegisterValue(int number) const;
     std::string InfoText(const std::string& text) const;
     std::string Indication(const Stored& m) const;
     std::string MessageHeader(const Stored& m) const;   // the CSDH=1 fields after the time stamp
@@ -121,6 +131,8 @@ private:
     bool Registered() const;
     int RegistrationStatus() const;
     std::string RegistrationLine(bool unasked) const;
+    std::string GprsRegistrationLine(bool unasked) const;
+    std::string OperatorLine() const;
     int StoreOnSim(const Stored& m);   // its index, or 0 when the SIM is full
     size_t StoredCount() const;
     void Sleep(std::chrono::milliseconds d);
@@ -145,12 +157,20 @@ private:
     int m_CnmiMt = 0;
     std::string m_Cnmi = "0,0,0,0";
     int m_CregN = 0;
+    int m_CgregN = 0;
+    bool m_Attached = true;       // +CGATT: attached to the packet service while registered
+    int m_CopsMode = 0;           // 0 automatic, 1 manual, 2 off the network, 4 manual then automatic
+    int m_CopsFormat = 0;         // 0 long name, 1 short name, 2 numeric
+    int m_Clip = 0;
+    int m_Crc = 0;
+    std::map<int, int> m_Registers;   // S-registers
     int m_Fun = 1;
     int m_Ifc[2] = {0, 0};
     int m_Ipr = 9600;
     std::string m_Sca;
     std::string m_LineBuffer;
     bool m_InBody = false;
+    bool m_EscapePending = false;   // an escape in a text entry: the extension table's or a cancel
     std::string m_BodyNumber;
     std::string m_Body;
     bool m_SimUnlocked = false;
@@ -177,8 +197,11 @@ private:
     size_t m_DelayFrom = std::string::npos;   // where the late part of an answer begins
 };
 
-// GSM 03.38 default alphabet <-> UTF-8 (characters without a position become '?').
+// GSM 03.38 default alphabet <-> UTF-8 (characters without a position become
+// '?'); a character of the extension table takes two septets, 1B and its place.
 std::string Utf8ToGsm(const std::string& utf8);
 std::string GsmToUtf8(const std::string& gsm);
+void AppendUtf8(std::string& out, char32_t c);
+bool IsGsmExtension(uint8_t position);   // a position of the extension table
 
 }  // namespace emulators
