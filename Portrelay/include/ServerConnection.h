@@ -3,6 +3,7 @@
 // up to 64 TCP clients one at a time: a serving thread handles the sockets,
 // the line's own thread carries the requests out.
 #include <chrono>
+#include <string>
 
 constexpr int MAX_CLIENTS = 64;
 constexpr int IDLE_EXIT_SECONDS = 10;
@@ -17,7 +18,7 @@ constexpr int PENDING_DEVICE_COUNT = 32;
 constexpr std::chrono::milliseconds MESSAGE_TIME_LIMIT{2000};
 // A reply must have left whole within this time, or its client, which does
 // not take its replies, is dropped.
-constexpr int REPLY_SEND_TIMEOUT_MS = 2000;
+constexpr std::chrono::milliseconds REPLY_SEND_TIME_LIMIT{2000};
 // TCP keep-alive of a client connection: the first probe after this many
 // idle seconds, then one every interval; after the count of unanswered
 // probes the peer is taken as gone (about 25 s), and so is its place.
@@ -28,9 +29,10 @@ constexpr int KEEPALIVE_PROBES = 3;
 // Opens the listening socket on every local interface; false (errno telling
 // why) when the port cannot be listened on.
 bool OpenServerSocket(int port);
-// Sets up the line state and starts the serving thread on the socket that
-// OpenServerSocket opened.
-bool StartServerThread();
+// Sets up the line state and starts the serving threads on the socket that
+// OpenServerSocket opened; false, with the reason in why, when they could
+// not be started (the socket is closed then).
+bool StartServerThread(std::string* why);
 // Options of an accepted client connection: replies leave at once, and a
 // peer that went away without a word is found by keep-alive probes.
 void PrepareClientSocket(int socket);

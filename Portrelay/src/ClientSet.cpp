@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "MainWatch.h"
 #include "ServerConnection.h"
 
 namespace clientset {
@@ -29,6 +30,7 @@ bool Add(int socket) {
         if (static_cast<int>(g_ClientSet.size()) >= MAX_CLIENTS) return false;
         g_ClientSet.push_back(socket);
         g_Added.push_back(socket);
+        mainwatch::ClientCountChanged(static_cast<int>(g_ClientSet.size()));
     }
     const std::uint64_t one = 1;
     if (WakeFd() != -1) {
@@ -41,7 +43,9 @@ bool Add(int socket) {
 void Remove(int socket) {
     std::lock_guard<std::mutex> lock(g_hClientMutex);
     const auto it = std::find(g_ClientSet.begin(), g_ClientSet.end(), socket);
-    if (it != g_ClientSet.end()) g_ClientSet.erase(it);
+    if (it == g_ClientSet.end()) return;
+    g_ClientSet.erase(it);
+    mainwatch::ClientCountChanged(static_cast<int>(g_ClientSet.size()));
 }
 
 std::vector<int> TakeAdded() {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "MainWatch.h"
+
 namespace {
 
 bool OnTerminal() {
@@ -45,7 +47,10 @@ void RotateFullLog() {
 
 }  // namespace
 
-void ConsoleLine(const char* text) { std::fprintf(stdout, "%s\n", text); }
+void ConsoleLine(const char* text) {
+    std::fprintf(stdout, "%s\n", text);
+    mainwatch::OutputWritten();
+}
 
 void ConsoleFlush() {
     if (OnTerminal()) std::fflush(stdout);

@@ -1,8 +1,8 @@
 #pragma once
 // Console lines of the server's threads. A line is one stdio call, so lines
 // of two threads never mix. A terminal gets each served request's lines at
-// once (ConsoleFlush); a file or a pipe gets them in blocks, and at least
-// once a second (ConsoleFlushPending from the main thread's watch).
+// once (ConsoleFlush); a file or a pipe gets them in blocks, and within a
+// second of their writing (ConsoleFlushPending from the main thread's watch).
 //
 // When standard output is a file opened for appending (the viewer starts the
 // server so, with its log), the file is kept small: once it reaches

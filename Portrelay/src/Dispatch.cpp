@@ -26,19 +26,19 @@ int ShortReply(char* buffer, std::uint8_t status) {
     return MSG_HEADER_SIZE;
 }
 
-int DeviceConnect(char* buffer, int received) {
+int DeviceConnect(char* buffer, int received, std::uint64_t connection) {
     if (received < MSG_READ_REQUEST_SIZE) return ShortReply(buffer, MSG_STATUS_ERROR);
     const int port = static_cast<std::uint8_t>(buffer[MSG_OFFSET_PARAM]);
     if (port != 0) line::SetComPort(port);
-    return ShortReply(buffer, line::DeviceOpen() ? MSG_STATUS_OK : MSG_STATUS_ERROR);
+    return ShortReply(buffer, line::DeviceOpen(connection) ? MSG_STATUS_OK : MSG_STATUS_ERROR);
 }
 
-int DeviceDisconnect(char* buffer, int received) {
+int DeviceDisconnect(char* buffer, int received, std::uint64_t connection) {
     if (received < MSG_READ_REQUEST_SIZE) return ShortReply(buffer, MSG_STATUS_ERROR);
-    return ShortReply(buffer, line::DeviceClose() ? MSG_STATUS_OK : MSG_STATUS_ERROR);
+    return ShortReply(buffer, line::DeviceClose(connection) ? MSG_STATUS_OK : MSG_STATUS_ERROR);
 }
 
-int SnvtRead(char* buffer, int received) {
+int SnvtRead(char* buffer, int received, std::uint64_t) {
     if (received < MSG_READ_REQUEST_SIZE) return ShortReply(buffer, MSG_STATUS_ERROR);
     int length = 0;
     if (!line::ReadSNVT(Word(buffer, MSG_OFFSET_PARAM), Bytes(buffer) + MSG_OFFSET_DATA, &length))
@@ -47,7 +47,7 @@ int SnvtRead(char* buffer, int received) {
     return MSG_HEADER_SIZE + length;
 }
 
-int SnvtWrite(char* buffer, int received) {
+int SnvtWrite(char* buffer, int received, std::uint64_t) {
     // Shorter than its layout, or more than one frame carries: refused
     // before the line is touched.
     const int dataLength = received - MSG_HEADER_SIZE;
@@ -74,7 +74,7 @@ int MessagePending(char* buffer, int received) {
     return MSG_HEADER_SIZE + 1;
 }
 
-int DataRead(char* buffer, int received) {
+int DataRead(char* buffer, int received, std::uint64_t) {
     if (received < MSG_READ_REQUEST_SIZE) return ShortReply(buffer, MSG_STATUS_ERROR);
     switch (Word(buffer, MSG_OFFSET_PARAM)) {
         case DATA_DEVICE_CONNECTED:
@@ -89,7 +89,7 @@ int DataRead(char* buffer, int received) {
     return MSG_HEADER_SIZE + 1;
 }
 
-int DataWrite(char* buffer, int received) {
+int DataWrite(char* buffer, int received, std::uint64_t) {
     if (received < MSG_READ_REQUEST_SIZE) return ShortReply(buffer, MSG_STATUS_ERROR);
     return ShortReply(buffer, MSG_STATUS_OK);
 }
@@ -98,7 +98,7 @@ struct TCommandEntry {
     std::uint16_t code;
     const char* name;          // console name
     const char* statusFormat;  // status line, with the client and the result
-    int (*handler)(char* buffer, int received);
+    int (*handler)(char* buffer, int received, std::uint64_t connection);
 };
 
 constexpr TCommandEntry kCommands[] = {
@@ -114,7 +114,7 @@ constexpr TCommandEntry kCommands[] = {
 
 }  // namespace
 
-int DispatchRequest(char* buffer, int received, int client) {
+int DispatchRequest(char* buffer, int received, int client, std::uint64_t connection) {
     // Bytes not received read as 0, never as what an earlier request left.
     for (int i = received < 0 ? 0 : received; i <= MSG_OFFSET_DATA; ++i) buffer[i] = 0;
     const int command = received >= 2 ? Word(buffer, MSG_OFFSET_COMMAND) : 0;
@@ -123,7 +123,7 @@ int DispatchRequest(char* buffer, int received, int client) {
         char line[64];
         std::snprintf(line, sizeof line, "ServerThread: usCommand: %s", entry.name);
         ConsoleLine(line);
-        const int length = entry.handler(buffer, received);
+        const int length = entry.handler(buffer, received, connection);
         LogWindowPrint(entry.statusFormat, client,
                        StatusText(static_cast<std::uint8_t>(buffer[MSG_OFFSET_STATUS])));
         return length;

@@ -1,7 +1,9 @@
 #pragma once
 // Carries out one request and builds its reply in the same buffer.
+#include <cstdint>
 
 // buffer holds the received request (received bytes; the buffer is at least
 // SERVER_BUFFER_SIZE bytes). Returns the reply's length. client is the
-// requester's socket, for the status lines.
-int DispatchRequest(char* buffer, int received, int client);
+// requester's socket, for the status lines; connection tells its
+// connection from every other (the line's opens are counted by it).
+int DispatchRequest(char* buffer, int received, int client, std::uint64_t connection);

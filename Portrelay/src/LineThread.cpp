@@ -35,6 +35,13 @@ void TLineThread::Hand(std::unique_ptr<TLineRequest> request) {
     m_Handed.notify_one();
 }
 
+void TLineThread::HandEnded(std::uint64_t serial) {
+    auto ended = std::make_unique<TLineRequest>();
+    ended->serial = serial;
+    ended->ended = true;
+    Hand(std::move(ended));
+}
+
 std::vector<std::unique_ptr<TLineRequest>> TLineThread::TakeDone() {
     // Cleared before the list is taken: a signal that comes after this read
     // is for a request that is either taken now or signals again.
@@ -82,7 +89,14 @@ void TLineThread::Run() {
             request = std::move(m_Waiting.front());
             m_Waiting.pop_front();
         }
-        request->length = DispatchRequest(request->buffer.data(), request->length, request->client);
+        if (request->ended) {
+            // Closing the line takes a while: the replies before it go first.
+            Announce();
+            line::EndConnection(request->serial);
+            continue;
+        }
+        request->length =
+            DispatchRequest(request->buffer.data(), request->length, request->client, request->serial);
         // A request that did not use the line announces what came before it.
         Announce();
         m_Carried.push_back(std::move(request));

@@ -22,6 +22,7 @@ struct TLineRequest {
     int client = -1;  // the requester's socket
     std::uint64_t serial = 0;   // and which connection on it
     int length = 0;   // the received payload's length; the reply's once carried out
+    bool ended = false;   // no request: the connection is gone (it gets no reply)
     std::vector<char> buffer;   // SERVER_BUFFER_SIZE bytes
 };
 
@@ -37,6 +38,9 @@ public:
     // this object); false when it could not be started.
     bool Start();
     void Hand(std::unique_ptr<TLineRequest> request);
+    // The connection serial has ended: handed after its last request, so
+    // that request is carried out first; then the line lets its opens go.
+    void HandEnded(std::uint64_t serial);
     // The requests carried out since the last call, in their order; clears
     // the descriptor (which may still wake once with nothing to take).
     std::vector<std::unique_ptr<TLineRequest>> TakeDone();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +25,40 @@ using emulators::ControllerEmulator;
 
 constexpr int kComPort = 3;
 constexpr int kVariable = 10;  // the model's analogue point
+
+// Times a thread of the process has been switched out so far, from /proc:
+// every wake-up of a sleeping thread adds one.
+long ContextSwitches(pid_t pid, pid_t thread) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    long total = 0;
+    while (std::getline(status, line))
+        if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+    return total;
+}
+
+// The count once it has stopped changing for a while (bounded).
+long SettledContextSwitches(pid_t pid, pid_t thread) {
+    long last = ContextSwitches(pid, thread);
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        std::this_thread::sleep_for(200ms);
+        const long now = ContextSwitches(pid, thread);
+        if (now == last || std::chrono::steady_clock::now() > end) return now;
+        last = now;
+    }
+}
+
+// Waits (bounded) until check() holds.
+template <typename Check>
+bool WaitUntil(Check check, std::chrono::milliseconds limit = 5s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!check()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
 
 // A running server with one emulator line on COM3 and one controller at 0.
 class RelayTest : public ::testing::Test {
@@ -75,6 +111,68 @@ TEST(PortrelayStart, WithoutAPortArgumentItSaysHowToStartItAndFails) {
     Portrelay server(dir.Path(), dir.Path() + "/ports", {});
     EXPECT_GT(server.WaitExit(5s), 0);
     EXPECT_NE(server.ErrorOutput().find("Usage:"), std::string::npos) << server.ErrorOutput();
+}
+
+// Help exits at once; a port that is no whole number from 1 to 65535 is
+// refused with its reason instead of serving on a port nobody asked for.
+TEST(PortrelayStart, HelpAndBadPortsEndItWithoutServing) {
+    const struct {
+        const char* argument;
+        int exitCode;
+        const char* output;   // on standard output for help, else standard error
+    } cases[] = {
+        {"--help", 0, "Usage:"},
+        {"-h", 0, "Usage:"},
+        {"abc", 2, "whole number from 1 to 65535, not \"abc\""},
+        {"0", 2, "whole number"},
+        {"65536", 2, "whole number"},
+        {"7600x", 2, "whole number"},
+        {"-7600", 2, "whole number"},
+        {"", 2, "whole number"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Portrelay server(dir.Path(), dir.Path() + "/ports", {c.argument});
+        EXPECT_EQ(server.WaitExit(5s), c.exitCode) << c.argument;
+        const std::string output = c.exitCode == 0 ? server.Console() : server.ErrorOutput();
+        EXPECT_NE(output.find(c.output), std::string::npos) << c.argument << ": " << output;
+        EXPECT_EQ(server.Console().find("Serveri käynnissä"), std::string::npos) << c.argument;
+    }
+}
+
+// With no descriptor left after the listening socket, the serving thread
+// cannot be set up: the server says why and fails.
+TEST(PortrelayStart, AServerThatCannotStartServingSaysWhyAndFails) {
+    TempDir dir;
+    const std::string errors = dir.File("errors.txt");
+    const std::string program = std::string(TARVIX_BIN_DIR) + "/Portrelay";
+    const std::string port = std::to_string(FreeTcpPort());
+    const pid_t pid = ::fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = ::open("/dev/null", O_WRONLY);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        const rlimit four{4, 4};   // standard input, output, error and the listening socket
+        ::setrlimit(RLIMIT_NOFILE, &four);
+        ::execl(program.c_str(), program.c_str(), port.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "still running";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(errors, text));
+    EXPECT_NE(text.find("cannot serve"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::strerror(EMFILE)), std::string::npos) << text;
 }
 
 TEST(PortrelayStart, EndsTenSecondsAfterStartWhenNobodyConnects) {
@@ -158,11 +256,19 @@ TEST_F(RelayTest, ClientConnectionsAreWatchedByKeepAliveProbes) {
     EXPECT_LE(std::stoul(timer.substr(3), nullptr, 16), KEEPALIVE_IDLE_SECONDS * 100u) << timer;
 }
 
-TEST_F(RelayTest, AConnectedClientKeepsItRunningPastTheIdleTime) {
-    TClientConnection client("127.0.0.1", server->Port());
-    ASSERT_TRUE(client.ServerConnect());
+// A server with a client connected and nothing to do never wakes its main
+// thread (whose idle count runs only while nobody is connected), stays past
+// the idle time, and ends that time after the client left.
+TEST_F(RelayTest, AConnectedClientKeepsItRunningAndItsLeavingStartsTheIdleTime) {
+    auto client = std::make_unique<TClientConnection>("127.0.0.1", server->Port());
+    ASSERT_TRUE(client->ServerConnect());
+    EXPECT_TRUE(DataRead(*client, DATA_DEVICE_CONNECTED) == 0);
+    ASSERT_TRUE(server->WaitConsole("ServerThread: takaisin iResult: default \n"));
+    const long before = SettledContextSwitches(server->Pid(), server->Pid());
     EXPECT_EQ(server->WaitExit(12s), -1);
-    EXPECT_TRUE(DataRead(client, DATA_DEVICE_CONNECTED) == 0);
+    EXPECT_EQ(ContextSwitches(server->Pid(), server->Pid()), before) << "the main thread woke";
+    client.reset();
+    EXPECT_EQ(server->WaitExit(15s), 0);
 }
 
 TEST_F(RelayTest, LineOpensOnceForTwoClientsAndTheLastDisconnectClosesIt) {
@@ -202,14 +308,49 @@ TEST_F(RelayTest, LineOpensOnceForTwoClientsAndTheLastDisconnectClosesIt) {
         EXPECT_TRUE(server->WaitConsole(line)) << line;
 }
 
-TEST_F(RelayTest, ADisconnectedClientKeepsItsOpenOfTheLine) {
-    {
-        auto leaver = OpenClient();
-    }
-    TClientConnection other("127.0.0.1", server->Port());
-    ASSERT_TRUE(other.ServerConnect());
-    EXPECT_EQ(DataRead(other, DATA_DEVICE_CONNECTED), 1);
-    EXPECT_TRUE(ReadsVariable(other));
+// A connection that ends without a disconnect takes its opens with it: the
+// line stays open for the others and closes when none are left.
+TEST_F(RelayTest, AConnectionThatEndsTakesItsOpensOfTheLineWithIt) {
+    auto stays = OpenClient();
+    const std::string connect = Bytes({0, 1, kComPort, 0, 0xFF});
+    const std::string connected = Bytes({0, 1, kComPort, 0, 0});
+    const int leaver = Connect(server->Port());
+    ASSERT_EQ(RawRequest(leaver, connect), connected);
+    ASSERT_EQ(RawRequest(leaver, connect), connected);
+    ::close(leaver);
+    ASSERT_TRUE(server->WaitConsole("ServerThread: iRelust: ERR_SOCKET_DISCONNECT\n"));
+    EXPECT_TRUE(ReadsVariable(*stays));
+    // One open is left: one disconnect closes the line.
+    EXPECT_TRUE(stays->DeviceDisconnect());
+    EXPECT_EQ(DataRead(*stays, DATA_DEVICE_CONNECTED), 0);
+
+    // The last user that leaves closes it, a request on the line or not.
+    const int last = Connect(server->Port());
+    ASSERT_EQ(RawRequest(last, connect), connected);
+    ASSERT_TRUE(SendRaw(last, Framed(Bytes({0, 3, 0, kVariable}))));
+    ::close(last);
+    EXPECT_TRUE(WaitUntil([&] { return DataRead(*stays, DATA_DEVICE_CONNECTED) == 0; }));
+    EXPECT_TRUE(stays->DeviceConnect(kComPort));
+    EXPECT_TRUE(ReadsVariable(*stays));
+}
+
+// When the line's device goes away (here the emulator's pseudo-terminal is
+// replaced), reads fail, and the next device connect opens the line anew
+// for every client that holds it.
+TEST_F(RelayTest, ALineWhoseDeviceHungUpIsOpenedAgainAtTheNextConnect) {
+    auto holder = OpenClient();
+    ASSERT_TRUE(ReadsVariable(*holder));
+    emulator.Stop();   // its controllers stay for the next start
+    ASSERT_TRUE(StartEmulator(emulator, dir.Path(), kComPort, {}));
+    EXPECT_FALSE(ReadsVariable(*holder));
+    auto newcomer = OpenClient();
+    EXPECT_TRUE(ReadsVariable(*newcomer));
+    EXPECT_TRUE(ReadsVariable(*holder));
+    // Both opens are counted on the new line.
+    EXPECT_TRUE(holder->DeviceDisconnect());
+    EXPECT_EQ(DataRead(*newcomer, DATA_DEVICE_CONNECTED), 1);
+    EXPECT_TRUE(newcomer->DeviceDisconnect());
+    EXPECT_EQ(DataRead(*newcomer, DATA_DEVICE_CONNECTED), 0);
 }
 
 TEST(PortrelayPorts, PortByteNamesTheComPortAndZeroFirstAsksForCom256) {
@@ -457,6 +598,69 @@ TEST_F(RelayTest, HostileClientsNeverStopAWellBehavedOne) {
     std::string reply;
     EXPECT_EQ(RawRequest(idle, Bytes({0, 5, 0, 1, 0xFF})), Bytes({0, 5, 0, 1, 0, 1}));
     ::close(idle);
+}
+
+// A client that sends requests and never reads its replies. Its socket
+// buffers are small, but the server's end of the connection takes
+// megabytes: reads of the longest variable fill it soonest.
+class NonReader {
+public:
+    explicit NonReader(int port) {
+        m_Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        ::setsockopt(m_Socket, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::setsockopt(m_Socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (::connect(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        m_Sender = std::thread([this] {
+            std::string requests;
+            for (int i = 0; i < 1000; ++i) requests += Framed(Bytes({0, 3, 0, 12}));
+            // Ends once the server has dropped the connection.
+            while (SendRaw(m_Socket, requests)) {
+            }
+        });
+    }
+    ~NonReader() {
+        ::shutdown(m_Socket, SHUT_RDWR);
+        if (m_Sender.joinable()) m_Sender.join();
+        ::close(m_Socket);
+    }
+    // It holds replies it has not read, so only the end of its connection tells.
+    bool Dropped() const {
+        pollfd p{m_Socket, POLLRDHUP, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    }
+
+private:
+    int m_Socket = -1;
+    std::thread m_Sender;
+};
+
+// A reply that does not leave at once waits for its own client's socket
+// while the others are served; that client is dropped once its reply has
+// not left within the time limit. Before, every other client waited for
+// that limit.
+TEST_F(RelayTest, AClientThatTakesNoRepliesHoldsUpNobody) {
+    emulator.SetVariable(0, 12, std::vector<uint8_t>(253, 0x5A));
+    auto good = OpenClient();
+    NonReader stalled(server->Port());
+    auto longest = std::chrono::steady_clock::duration::zero();
+    int reads = 0, failed = 0;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!stalled.Dropped() && std::chrono::steady_clock::now() < end) {
+        const auto start = std::chrono::steady_clock::now();
+        failed += ReadsVariable(*good) ? 0 : 1;
+        ++reads;
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
+    ASSERT_TRUE(stalled.Dropped());
+    EXPECT_TRUE(server->WaitConsole("ServerThread: takaisin iResult: ERR_SOCKET_WRITE\n"));
+    EXPECT_EQ(failed, 0) << reads;
+    EXPECT_LT(longest, REPLY_SEND_TIME_LIMIT) << "the good client waited for the other's reply to leave";
+    EXPECT_TRUE(ReadsVariable(*good));
 }
 
 TEST_F(RelayTest, SeveralClientsAtOnceEachGetTheirOwnAnswers) {

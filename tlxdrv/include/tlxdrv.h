@@ -76,6 +76,8 @@ TLXDRV_API uint16_t TLX_Write(uint8_t line, int ignored, uint16_t deviceAddr, ui
 // room for the data length + 1 bytes (TLX_READ_BUFFER_SIZE covers every
 // frame); deviceAddr, command and length may be null. After TLX_OK,
 // TLX_ERR_CHECKSUM and TLX_ERR_DEVICE the outputs hold the reply.
+// TLX_ERR_NOT_OPEN also when the port's device has hung up: the line must be
+// closed and opened again.
 TLXDRV_API uint16_t TLX_Read(uint8_t line, int ignored, uint16_t* deviceAddr, uint8_t* command,
                              uint8_t* ok, uint8_t* data, uint16_t* length);
 

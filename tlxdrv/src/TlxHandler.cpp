@@ -243,10 +243,10 @@ int TlxHandler::ReadFrame(uint8_t* command, uint8_t* addressHigh, uint8_t* addre
             emptyLeft -= std::max(waited, wait);
             continue;
         }
-        // A hung-up line wakes the wait at once but brings nothing: that
-        // slice counts, and the next wait comes after it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollSliceMs));
-        emptyLeft -= std::chrono::milliseconds(kPollSliceMs);
+        // Readable but nothing to read: the device hung up (an adapter
+        // unplugged, the far end of a pseudo-terminal closed). No reply can
+        // come through it; the caller must open the line anew.
+        return TLX_ERR_NOT_OPEN;
     }
 
     const int frameLength = frame[2];
