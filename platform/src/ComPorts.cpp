@@ -178,6 +178,23 @@ std::vector<std::string> ListComPorts() {
     return names;
 }
 
+namespace {
+
+// The same file: both paths reach one device (links followed).
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::string LinkTarget(const std::string& link) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
 bool PublishComLink(int n, const std::string& target, std::string* error) {
     auto fail = [&](const std::string& what) {
         if (error) *error = what + ": " + std::strerror(errno);
@@ -194,8 +211,17 @@ bool PublishComLink(int n, const std::string& target, std::string* error) {
         const std::string part = folder.substr(0, pos);
         if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return fail("Cannot create " + part);
     }
-    // A link made beside it and renamed over the old one: no moment without a link.
     const std::string link = LinkPath(n, false);
+    if (::symlink(target.c_str(), link.c_str()) == 0) return true;
+    if (errno != EEXIST) return fail("Cannot create link " + link);
+    // A name that leads to a device of someone else's is theirs; a link
+    // left behind to a device that is gone, or to this very one, is taken over.
+    if (Exists(link) && !SameFile(link, target)) {
+        errno = EBUSY;
+        if (error) *error = link + " already leads to " + LinkTarget(link) + ", a device in use by another program";
+        return false;
+    }
+    // A link made beside it and renamed over the old one: no moment without a link.
     const std::string tmp = link + ".new" + std::to_string(::getpid());
     ::unlink(tmp.c_str());
     if (::symlink(target.c_str(), tmp.c_str()) != 0) return fail("Cannot create link " + link);
@@ -208,9 +234,11 @@ bool PublishComLink(int n, const std::string& target, std::string* error) {
     return true;
 }
 
-bool RemoveComLink(int n) {
+bool RemoveComLink(int n, const std::string& target) {
     if (n < 1) return false;
     const std::string link = LinkPath(n, false);
+    // Only while it is still ours: another program may have taken the name since.
+    if (LinkTarget(link) != target) return true;
     return ::unlink(link.c_str()) == 0 || errno == ENOENT;
 }
 

@@ -73,6 +73,12 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+std::string LinkTarget(const std::string& link) {
+    char buf[4096];
+    const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+}
+
 TEST(EmulatorPrograms, HelpAndBadOptions) {
     for (const char* program : {"controller-emulator", "modem-emulator"}) {
         Child help(program, {"--help"});
@@ -134,3 +140,36 @@ TEST(EmulatorPrograms, ModemEmulatorDialsItsControllers) {
 }
 
 }  // namespace
+
+// A COM name whose link leads to another emulator's live line is refused,
+// and an emulator that ends takes its link away only while it is still its own.
+TEST(EmulatorPrograms, AComNameInUseIsRefusedAndOnlyTheOwnLinkRemoved) {
+    testsupport::TempDir dir;
+    const std::string link = dir.Path() + "/COM9";
+    Child first("controller-emulator", {"--com", "9", "--port-dir", dir.Path(), "--print-path"});
+    const std::string firstLine = first.Line();
+    ASSERT_THAT(firstLine, HasSubstr("/dev/"));
+    ASSERT_EQ(LinkTarget(link), firstLine);
+    for (const char* program : {"controller-emulator", "modem-emulator"}) {
+        Child second(program, {"--com", "9", "--port-dir", dir.Path()});
+        EXPECT_EQ(second.Wait(), 1) << program;
+        EXPECT_EQ(LinkTarget(link), firstLine) << program << ": the link is the first one's";
+    }
+    EXPECT_TRUE(LinePeer(link).IsOpen());
+
+    // The name taken over by hand (a link to another device): it stays.
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+    EXPECT_EQ(first.Wait(SIGTERM), 0);
+    EXPECT_EQ(LinkTarget(link), "/dev/null");
+
+    // A link left behind to a device that is gone is taken over.
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    ASSERT_EQ(symlink((dir.Path() + "/gone").c_str(), link.c_str()), 0);
+    Child third("controller-emulator", {"--com", "9", "--port-dir", dir.Path(), "--print-path"});
+    const std::string thirdLine = third.Line();
+    ASSERT_THAT(thirdLine, HasSubstr("/dev/"));
+    EXPECT_EQ(LinkTarget(link), thirdLine);
+    EXPECT_EQ(third.Wait(SIGTERM), 0);
+    EXPECT_FALSE(Exists(link));
+}

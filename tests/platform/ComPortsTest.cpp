@@ -132,7 +132,7 @@ TEST_F(PortFolderTest, PublishAndRemoveLink) {
     const int fd = OpenComPort(3);
     EXPECT_GE(fd, 0);
     if (fd >= 0) close(fd);
-    EXPECT_TRUE(RemoveComLink(3));
+    EXPECT_TRUE(RemoveComLink(3, m_SlaveName));
     EXPECT_EQ(ComDevicePath(3), "/dev/ttyS2");
     EXPECT_FALSE(PublishComLink(0, m_SlaveName));
 }

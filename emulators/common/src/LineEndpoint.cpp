@@ -135,7 +135,7 @@ bool LineEndpoint::Open(const std::string& devicePath, int baud, int comNumber,
 }
 
 void LineEndpoint::Close() {
-    if (m_ComNumber > 0) platform::RemoveComLink(m_ComNumber);
+    if (m_ComNumber > 0) platform::RemoveComLink(m_ComNumber, m_PeerPath);
     m_ComNumber = 0;
     m_LinkPath.clear();
     if (m_Fd >= 0) {

@@ -29,9 +29,13 @@ int ComNumber(const std::string& name);
 // serial ports (ttyUSB / ttyACM are numbered after the ttyS ports).
 std::vector<std::string> ListComPorts();
 
-// Create (or replace) the link "COMn" in the port folder that points at
-// target; the folder is created when missing. Used by the emulators.
+// Creates the link "COMn" in the port folder that points at target; the
+// folder is created when missing. Used by the emulators. A "COMn" that
+// leads to another existing device belongs to someone else and is refused
+// (error says so); one that leads nowhere any more, or to target, is replaced.
 bool PublishComLink(int n, const std::string& target, std::string* error = nullptr);
-bool RemoveComLink(int n);
+// Removes "COMn" while it still points at target (as published); a link that
+// points elsewhere now is left alone. False only when the removal failed.
+bool RemoveComLink(int n, const std::string& target);
 
 }  // namespace platform

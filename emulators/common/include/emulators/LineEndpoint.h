@@ -26,7 +26,8 @@ public:
     // 8N1 at the given speed.
     bool OpenDevice(const std::string& path, int baud, std::string* error = nullptr);
     // Publishes the system's end as "COMn" in the platform's port folder;
-    // the link is removed again by Close.
+    // refused while that name leads to another program's device. Close
+    // removes the link while it still leads to this line.
     bool PublishComLink(int comNumber, std::string* error = nullptr);
     // The usual start of an emulator: the device, or a pseudo-terminal
     // when devicePath is empty; then the link "COMn" when comNumber > 0, in
