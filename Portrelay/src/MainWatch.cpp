@@ -38,7 +38,8 @@ void ClientCountChanged(int count) {
 }
 
 void OutputWritten() {
-    if (g_OutputWaits.exchange(true)) return;
+    // Read first: the lines of a busy server cost no write to a shared word.
+    if (g_OutputWaits.load(std::memory_order_relaxed) || g_OutputWaits.exchange(true)) return;
     {
         std::lock_guard<std::mutex> lock(g_Mutex);
         g_FlushDue = true;

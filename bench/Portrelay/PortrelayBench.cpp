@@ -1,11 +1,16 @@
 // Round trips and added latency of the connection server: the same variable
 // read directly through the line driver, then through Relaylink and
-// Portrelay, then by 8 and by 64 clients at once (how long does one wait, and
-// how much of the line driver's own rate do they get?). The line driver
-// alone and the clients take turns for several rounds, so that on a machine
-// whose speed drifts each client run is compared with the line driver's runs
-// just before and after it.
+// Portrelay by one client, then by 8 and by 64 clients at once (how long does
+// one wait, and how much of the line driver's own rate do they get?), then by
+// one client while 8 others send requests and never read their replies
+// (reconnecting as soon as they are dropped). The runs take turns for several
+// rounds, so that on a machine whose speed drifts each run is compared with
+// the runs just before and after it. A read that fails is counted and
+// reported, and left out of the figures.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <signal.h>
 #include <spawn.h>
@@ -39,17 +44,24 @@ using namespace std::chrono_literals;
 constexpr int kComPort = 5;
 constexpr int kRequests = 2000;
 constexpr int kManyRequests = 8000;   // in all, spread over the clients
-constexpr int kRounds = 7;
+// Of the one client beside the non-readers, and alone: several seconds, so
+// that each non-reader is dropped (2 s after its reply stopped) and comes back.
+constexpr int kGoodRequests = 40000;
+constexpr int kNonReaders = 8;
+constexpr int kRounds = 5;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 struct Figures {
     double median = 0, p99 = 0, max = 0, perSecond = 0;
+    int failed = 0;   // reads that failed: not in the other figures
 };
 
-Figures Summarise(std::vector<double> samples, double seconds) {
+// samples: the times of the good reads.
+Figures Summarise(std::vector<double> samples, double seconds, int failed) {
     std::sort(samples.begin(), samples.end());
     Figures f;
+    f.failed = failed;
     if (samples.empty()) return f;
     f.median = samples[samples.size() / 2];
     f.p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
@@ -59,8 +71,8 @@ Figures Summarise(std::vector<double> samples, double seconds) {
 }
 
 void Print(const char* what, const Figures& f) {
-    std::printf("%-34s %9.0f/s  median %7.1f us  p99 %7.1f us  max %8.1f us\n", what, f.perSecond, f.median, f.p99,
-                f.max);
+    std::printf("%-34s %9.0f/s  median %7.1f us  p99 %7.1f us  max %8.1f us  failed %d\n", what, f.perSecond,
+                f.median, f.p99, f.max, f.failed);
 }
 
 Figures Direct(bool report) {
@@ -72,14 +84,15 @@ Figures Direct(bool report) {
     uint8_t data[TLX_READ_BUFFER_SIZE];
     timespec cpu0{}, cpu1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    int failed = 0;
     const auto start = Clock::now();
     for (int i = 0; i < kRequests; ++i) {
         const auto t = Clock::now();
         uint8_t ok = 0;
         uint16_t length = 0;
         TLX_Write(0, kComPort, 10, FRAME_SNVT_READ, nullptr, 0);
-        if (TLX_Read(0, kComPort, nullptr, nullptr, &ok, data, &length) != TLX_OK) std::printf("direct: read failed\n");
-        samples.push_back(Micros(Clock::now() - t));
+        if (TLX_Read(0, kComPort, nullptr, nullptr, &ok, data, &length) != TLX_OK) ++failed;
+        else samples.push_back(Micros(Clock::now() - t));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
@@ -88,7 +101,7 @@ Figures Direct(bool report) {
                     ((cpu1.tv_sec - cpu0.tv_sec) * 1e9 + (cpu1.tv_nsec - cpu0.tv_nsec)) / kRequests / 1e3);
     TLX_Close(0, kComPort);
     TLX_module_close();
-    return Summarise(samples, seconds);
+    return Summarise(samples, seconds, failed);
 }
 
 pid_t StartServer(int port, const std::string& portDir) {
@@ -127,7 +140,8 @@ bool ConnectWithin(TClientConnection& client, Clock::duration limit) {
     return true;
 }
 
-Figures ThroughServer(int port) {
+// One client reading variable 10 count times.
+Figures ThroughServer(int port, int count) {
     TClientConnection client("127.0.0.1", port);
     if (!ConnectWithin(client, 5s) || !client.DeviceConnect(kComPort)) {
         std::printf("server: no connection\n");
@@ -135,17 +149,83 @@ Figures ThroughServer(int port) {
     }
     std::vector<double> samples;
     char data[256];
+    int failed = 0;
     const auto start = Clock::now();
-    for (int i = 0; i < kRequests; ++i) {
+    for (int i = 0; i < count; ++i) {
         const auto t = Clock::now();
         int length = 0;
-        if (!client.GetSNVT(10, data, &length)) std::printf("server: read failed\n");
-        samples.push_back(Micros(Clock::now() - t));
+        if (!client.GetSNVT(10, data, &length)) ++failed;
+        else samples.push_back(Micros(Clock::now() - t));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     client.DeviceDisconnect();
-    return Summarise(samples, seconds);
+    return Summarise(samples, seconds, failed);
 }
+
+// Clients that send requests (ones that do not use the line) and never read
+// a reply; each connects again as soon as the server has dropped it. They
+// announce a segment size of an ordinary network, so the server's end of the
+// connection holds as much as it would for a remote client (over loopback it
+// would take megabytes before a reply waits).
+class NonReaders {
+public:
+    NonReaders(int port, int count) : m_Port(port), m_Sockets(count) {
+        for (auto& s : m_Sockets) s = -1;
+        for (int i = 0; i < count; ++i) m_Threads.emplace_back([this, i] { Run(i); });
+    }
+    ~NonReaders() {
+        m_Stop = true;
+        for (auto& s : m_Sockets) {
+            const int fd = s.load();
+            if (fd != -1) ::shutdown(fd, SHUT_RDWR);
+        }
+        for (auto& t : m_Threads) t.join();
+    }
+    // Connections the server has dropped so far.
+    int Drops() const { return m_Drops; }
+
+private:
+    int Open() const {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096, segment = 1460;
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        ::setsockopt(s, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(m_Port));
+        if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return s;
+        ::close(s);
+        return -1;
+    }
+
+    void Run(int index) {
+        // CMD_DATA_READ with selector 3: answered without the line.
+        std::string requests;
+        const char request[] = {0, 0, 0, 5, 0, 5, 0, 3, 0};
+        for (int i = 0; i < 200; ++i) requests.append(request, sizeof request);
+        while (!m_Stop) {
+            const int s = Open();
+            if (s == -1) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            m_Sockets[index] = s;
+            while (!m_Stop && ::send(s, requests.data(), requests.size(), MSG_NOSIGNAL) > 0) {
+            }
+            if (!m_Stop) ++m_Drops;
+            m_Sockets[index] = -1;
+            ::close(s);
+        }
+    }
+
+    const int m_Port;
+    std::vector<std::atomic<int>> m_Sockets;
+    std::vector<std::thread> m_Threads;
+    std::atomic<bool> m_Stop{false};
+    std::atomic<int> m_Drops{0};
+};
 
 // CPU seconds a process has used so far (user and system), from /proc.
 double ProcessCpuSeconds(pid_t pid) {
@@ -164,8 +244,8 @@ double ProcessCpuSeconds(pid_t pid) {
 }
 
 // Every client reads its own variable and checks that its own value came
-// back. Requests served per second; with report, every figure.
-double ManyClients(int port, emulators::ControllerEmulator& emulator, int clientCount, pid_t server, bool report) {
+// back. Its figures; with report, every figure is printed.
+Figures ManyClients(int port, emulators::ControllerEmulator& emulator, int clientCount, pid_t server, bool report) {
     const int kClients = clientCount;
     const int kRequestsPerClient = kManyRequests / kClients;
     for (int i = 0; i < kClients; ++i) emulator.SetVariable(0, 20 + i, {uint8_t(i), 0});
@@ -174,7 +254,7 @@ double ManyClients(int port, emulators::ControllerEmulator& emulator, int client
         clients.push_back(std::make_unique<TClientConnection>("127.0.0.1", port));
         if (!clients.back()->ServerConnect() || !clients.back()->DeviceConnect(kComPort)) {
             std::printf("clients: no connection\n");
-            return 0;
+            return {};
         }
     }
     emulator.ClearRequests();
@@ -191,8 +271,7 @@ double ManyClients(int port, emulators::ControllerEmulator& emulator, int client
                 const auto t = Clock::now();
                 int length = 0;
                 if (!clients[i]->GetSNVT(20 + i, data, &length) || data[0] != i) ++failures;
-                const auto done = Clock::now();
-                samples[i].push_back(Micros(done - t));
+                else samples[i].push_back(Micros(Clock::now() - t));
             }
         });
     }
@@ -206,18 +285,19 @@ double ManyClients(int port, emulators::ControllerEmulator& emulator, int client
     for (auto& s : samples) all.insert(all.end(), s.begin(), s.end());
     char title[64];
     std::snprintf(title, sizeof title, "%d clients at once (every request)", kClients);
-    const Figures figures = Summarise(all, seconds);
+    const Figures figures = Summarise(all, seconds, failures.load());
     for (auto& c : clients) c->DeviceDisconnect();
-    if (!report) return figures.perSecond;
+    if (!report) return figures;
     Print(title, figures);
     double worstClientMax = 0;
-    for (auto& s : samples) worstClientMax = std::max(worstClientMax, *std::max_element(s.begin(), s.end()));
+    for (auto& s : samples)
+        if (!s.empty()) worstClientMax = std::max(worstClientMax, *std::max_element(s.begin(), s.end()));
 
     const auto requests = emulator.Requests();
-    std::printf("%d clients: %zu requests served, %d failed; worst wait of one request %.1f us;\n"
+    std::printf("%d clients: %zu requests served, %d failed; worst wait of one good request %.1f us;\n"
                 "  server CPU %.1f us a request\n",
                 kClients, requests.size(), failures.load(), worstClientMax, serverCpuUs);
-    return figures.perSecond;
+    return figures;
 }
 
 }  // namespace
@@ -246,40 +326,79 @@ int main() {
     ::setenv("TARVIX_PORT_DIR", portDir.c_str(), 1);
 
     std::printf("Reading variable 10 of device 0, %d requests each, emulator on a pseudo-terminal\n", kRequests);
-    const Figures direct = Direct(true);
-    Print("line driver alone", direct);
-
     const int port = FreePort();
     const pid_t server = StartServer(port, portDir);
-    const Figures relayed = ThroughServer(port);
-    Print("Relaylink + Portrelay", relayed);
-    std::printf("added latency per request: median %.1f us (goal < 500 us)\n", relayed.median - direct.median);
 
-    // Each run of the clients is compared with the mean of the line driver's
-    // runs just before and just after it. Round 1 reports every figure; the
-    // median share of the rounds is the result.
-    std::vector<double> shares8, shares64;
-    double before = direct.perSecond;
+    // Each round: the line driver alone (D) between every two runs through
+    // the server; one client, 8 and 64 clients are compared with the D runs
+    // just before and after them, the client beside the non-readers with the
+    // client alone in the same round. Round 1 reports every figure.
+    std::vector<double> latencyRatios, addedMicros, shares8, shares64, goodRates, goodP99s;
+    int nonReaderDrops = 0, failedReads = 0;
+    Figures before = Direct(true);
     for (int round = 1; round <= kRounds; ++round) {
+        const bool report = round == 1;
+        if (report) Print("line driver alone", before);
+        const Figures relayed = ThroughServer(port, kRequests);
+        Figures after = Direct(false);
+        if (report) Print("Relaylink + Portrelay", relayed);
+        const double directMedian = (before.median + after.median) / 2;
+        latencyRatios.push_back(relayed.median / directMedian);
+        addedMicros.push_back(relayed.median - directMedian);
+        failedReads += before.failed + relayed.failed;
+        before = after;
         for (const int clients : {8, 64}) {
-            const double served = ManyClients(port, emulator, clients, server, round == 1);
-            const double after = Direct(false).perSecond;
-            (clients == 8 ? shares8 : shares64).push_back(served / ((before + after) / 2));
+            const Figures served = ManyClients(port, emulator, clients, server, report);
+            after = Direct(false);
+            (clients == 8 ? shares8 : shares64).push_back(served.perSecond / ((before.perSecond + after.perSecond) / 2));
+            failedReads += before.failed + served.failed;
             before = after;
         }
+        const Figures alone = ThroughServer(port, kGoodRequests);
+        Figures beside;
+        {
+            NonReaders nonReaders(port, kNonReaders);
+            // They fill their connections first.
+            std::this_thread::sleep_for(500ms);
+            beside = ThroughServer(port, kGoodRequests);
+            nonReaderDrops += nonReaders.Drops();
+        }
+        if (report) {
+            Print("one client alone", alone);
+            Print("one client beside 8 non-readers", beside);
+        }
+        goodRates.push_back(beside.perSecond / alone.perSecond);
+        goodP99s.push_back(alone.p99 / beside.p99);
+        failedReads += alone.failed + beside.failed;
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    failedReads += before.failed;
     auto list = [](const std::vector<double>& v) {
         std::string text;
-        for (const double x : v) text += (text.empty() ? "" : " ") + std::to_string(x).substr(0, 4);
+        char one[32];
+        for (const double x : v) {
+            std::snprintf(one, sizeof one, "%s%.2f", text.empty() ? "" : " ", x);
+            text += one;
+        }
         return text;
     };
-    std::printf("throughput as a share of the line driver alone, %d rounds (goal >= 0.9):\n"
-                "  8 clients:  median %.2f  (%s)\n  64 clients: median %.2f  (%s)\n",
-                kRounds, median(shares8), list(shares8).c_str(), median(shares64), list(shares64).c_str());
+    auto range = [&](const char* what, std::vector<double> v) {
+        std::vector<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("  %-44s min %.2f  median %.2f  max %.2f  (%s)\n", what, sorted.front(), sorted[sorted.size() / 2],
+                    sorted.back(), list(v).c_str());
+    };
+    std::printf("\n%d rounds, each run beside its neighbours in the same round:\n", kRounds);
+    std::printf("added latency of one client (median through the server / line driver alone):\n");
+    range("ratio", latencyRatios);
+    range("added us", addedMicros);
+    std::printf("throughput as a share of the line driver alone (goal >= 0.9 in every round):\n");
+    range("8 clients", shares8);
+    range("64 clients", shares64);
+    std::printf("one client beside %d non-readers, against the same client alone (goal >= 0.9):\n", kNonReaders);
+    range("throughput beside / alone", goodRates);
+    range("p99 latency alone / beside", goodP99s);
+    std::printf("non-readers dropped by the server: %d times; reads that failed in all runs: %d\n", nonReaderDrops,
+                failedReads);
 
     if (server > 0) {
         ::kill(server, SIGTERM);
