@@ -112,25 +112,39 @@ constexpr TCommandEntry kCommands[] = {
     {CMD_DATA_WRITE, "CMD_DATA_WRITE", "DATA_WRITE command received from client on %d -> %s", DataWrite},
 };
 
+// The command of a request: received bytes 0 and 1; 0 when fewer came.
+int CommandOf(const char* buffer, int received) { return received >= 2 ? Word(buffer, MSG_OFFSET_COMMAND) : 0; }
+
+const TCommandEntry* EntryOf(int command) {
+    for (const TCommandEntry& entry : kCommands)
+        if (entry.code == command) return &entry;
+    return nullptr;
+}
+
 }  // namespace
+
+void WriteCommandLine(const char* buffer, int received) {
+    const TCommandEntry* entry = EntryOf(CommandOf(buffer, received));
+    if (!entry) {
+        ConsoleLine("ServerThread: usCommand: default");
+        return;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "ServerThread: usCommand: %s", entry->name);
+    ConsoleLine(line);
+}
 
 int DispatchRequest(char* buffer, int received, int client, std::uint64_t connection) {
     // Bytes not received read as 0, never as what an earlier request left.
     for (int i = received < 0 ? 0 : received; i <= MSG_OFFSET_DATA; ++i) buffer[i] = 0;
-    const int command = received >= 2 ? Word(buffer, MSG_OFFSET_COMMAND) : 0;
-    for (const TCommandEntry& entry : kCommands) {
-        if (entry.code != command) continue;
-        char line[64];
-        std::snprintf(line, sizeof line, "ServerThread: usCommand: %s", entry.name);
-        ConsoleLine(line);
-        const int length = entry.handler(buffer, received, connection);
-        LogWindowPrint(entry.statusFormat, client,
-                       StatusText(static_cast<std::uint8_t>(buffer[MSG_OFFSET_STATUS])));
-        return length;
+    const TCommandEntry* entry = EntryOf(CommandOf(buffer, received));
+    if (!entry) {
+        LogWindowPrint("Unknown message received from client on %d", client);
+        // A failure reply instead of an empty message, which the client would
+        // take for a closed connection.
+        return ShortReply(buffer, MSG_STATUS_ERROR);
     }
-    ConsoleLine("ServerThread: usCommand: default");
-    LogWindowPrint("Unknown message received from client on %d", client);
-    // A failure reply instead of an empty message, which the client would
-    // take for a closed connection.
-    return ShortReply(buffer, MSG_STATUS_ERROR);
+    const int length = entry->handler(buffer, received, connection);
+    LogWindowPrint(entry->statusFormat, client, StatusText(static_cast<std::uint8_t>(buffer[MSG_OFFSET_STATUS])));
+    return length;
 }

@@ -6,4 +6,8 @@
 // SERVER_BUFFER_SIZE bytes). Returns the reply's length. client is the
 // requester's socket, for the status lines; connection tells its
 // connection from every other (the line's opens are counted by it).
+// Writes no console line: WriteCommandLine does, when the request is taken.
 int DispatchRequest(char* buffer, int received, int client, std::uint64_t connection);
+// The console line naming the request's command, written by the serving
+// thread, so that the line's thread writes none (it waits for no lock).
+void WriteCommandLine(const char* buffer, int received);

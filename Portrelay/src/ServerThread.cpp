@@ -255,6 +255,7 @@ void TServer::ServeClient(int client, std::uint32_t events) {
     }
     SetTimed(client, state, false);
     ConsoleLine("ServerThread: iRelust: default");
+    WriteCommandLine(receiver.Data(), result);
     std::unique_ptr<TLineRequest> request = std::move(state.request);
     request->client = client;
     request->serial = state.serial;
