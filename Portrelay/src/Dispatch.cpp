@@ -123,6 +123,23 @@ const TCommandEntry* EntryOf(int command) {
 
 }  // namespace
 
+bool NeedsLine(const char* buffer, int received) {
+    switch (CommandOf(buffer, received)) {
+        case CMD_DEVICE_CONNECT:
+        case CMD_DEVICE_DISCONNECT:
+        case CMD_SNVT_READ:
+        case CMD_SNVT_WRITE:
+            return true;
+        case CMD_DATA_READ: {
+            if (received < MSG_READ_REQUEST_SIZE) return false;
+            const int selector = Word(buffer, MSG_OFFSET_PARAM);
+            return selector == DATA_DEVICE_CONNECTED || selector == DATA_MESSAGE_PENDING;
+        }
+        default:
+            return false;
+    }
+}
+
 void WriteCommandLine(const char* buffer, int received) {
     const TCommandEntry* entry = EntryOf(CommandOf(buffer, received));
     if (!entry) {

@@ -65,7 +65,8 @@ void AcceptThread(int listening) {
 // carries the requests out one at a time. The clients wait on one epoll set,
 // so the work of one request does not grow with the number of clients. A
 // client is reported once when it becomes readable (one-shot); once its
-// request is whole it goes to the line's queue, and the client is watched
+// request is whole it goes to the line's queue (one that needs neither the
+// line nor its state is answered at once, behind nobody), and the client is watched
 // again only after its reply has left. So every client has at most one
 // request queued, and a waiting client waits for at most one request of each
 // other client. A reply that the socket does not take at once waits in that
@@ -262,7 +263,15 @@ void TServer::ServeClient(int client, std::uint32_t events) {
     request->length = result;
     std::copy_n(receiver.Data(), result + 1, request->buffer.data());
     receiver.Reset();
-    m_Line.Hand(std::move(request));
+    if (NeedsLine(request->buffer.data(), result)) {
+        m_Line.Hand(std::move(request));
+        return;
+    }
+    request->length = DispatchRequest(request->buffer.data(), result, client, state.serial);
+    const int sent = state.sender.Send(client, request->buffer.data(), request->length);
+    state.request = std::move(request);
+    AfterSend(client, state, sent);
+    ConsoleFlush();
 }
 
 void TServer::SendRest(int client, TClient& state) { AfterSend(client, state, state.sender.SendMore(client)); }
