@@ -305,7 +305,7 @@ void TChartView::FullZoomToWndBitBtnClick() {
     double earliest = ToAxisTime(platform::Now()), smallest = kNoValueYet;
     bool anySample = false;
     for (QCPGraph* s : drawn)
-        for (auto it = s->data()->constBegin(); it != s->data()->constEnd(); ++it) {
+        for (auto it = s->data()->constBegin(), end = s->data()->constEnd(); it != end; ++it) {
             earliest = std::min(earliest, it->key);
             smallest = std::min(smallest, it->value);
             anySample = true;
@@ -319,7 +319,7 @@ void TChartView::FullZoomToWndBitBtnClick() {
 
     double latest = earliest, largest = smallest;
     for (QCPGraph* s : drawn)
-        for (auto it = s->data()->constBegin(); it != s->data()->constEnd(); ++it) {
+        for (auto it = s->data()->constBegin(), end = s->data()->constEnd(); it != end; ++it) {
             latest = std::max(latest, it->key);
             largest = std::max(largest, it->value);
         }
