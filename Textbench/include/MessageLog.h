@@ -34,9 +34,11 @@ public:
     static std::string PathBelow(const std::string& folder, const std::string& fileName);
 
 private:
+    // Appends the bytes whole or not at all; false when they could not be.
     bool WriteBytes(const std::string& latin1);
 
     ClockFn m_Clock;
     int m_Fd = -1;
     std::string m_Path;
+    bool m_EndsMidLine = false;   // a failed write's part could not be cut back
 };

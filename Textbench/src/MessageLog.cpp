@@ -71,20 +71,30 @@ void TMessageLog::Close() {
 
 void TMessageLog::Write(const std::string& text, bool sent) {
     if (!IsOpen()) return;
-    if (sent) WriteBytes(CRLF);
     const std::string line = std::string(sent ? "Lähetetty " : "Vastaanotettu ") +
                              platform::FormatDateTime("(hh.nn.ss): ", m_Clock()) + text;
-    // A failed write loses the line without a message.
-    WriteBytes(platform::Utf8ToLatin1(WithoutLineBreaks(line)) + CRLF);
+    // A failed write loses the line without a message; the empty line
+    // before a sent message belongs to it.
+    WriteBytes((sent ? CRLF : "") + platform::Utf8ToLatin1(WithoutLineBreaks(line)) + CRLF);
 }
 
-bool TMessageLog::WriteBytes(const std::string& bytes) {
+bool TMessageLog::WriteBytes(const std::string& line) {
+    // A line left unfinished by an earlier failure that could not be cut
+    // back is ended first, so that this one starts on a line of its own.
+    const std::string bytes = m_EndsMidLine ? CRLF + line : line;
+    const off_t start = ::lseek(m_Fd, 0, SEEK_END);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_Fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    return true;
+    if (done == bytes.size()) {
+        m_EndsMidLine = false;
+        return true;
+    }
+    // Written whole or not at all: a part is cut back to where it began.
+    if (done > 0 && (start < 0 || ::ftruncate(m_Fd, start) != 0)) m_EndsMidLine = true;
+    return false;
 }

@@ -1,6 +1,8 @@
 // The message log: header, lines, appending, refused names and failures.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "MessageLog.h"
@@ -76,6 +78,37 @@ TEST(TextbenchMessageLog, AFileHeldByAnotherLogIsNotOpened) {
     EXPECT_FALSE(second.Open(dir.Path(), "LogFile.txt"));
     first.Close();
     EXPECT_TRUE(second.Open(dir.Path(), "LogFile.txt"));
+}
+
+// A disk that fills up in the middle of a line, modelled by the file-size
+// limit: the write stops part-way, the part is taken back, and the lines
+// after the space came back each start on a line of their own.
+TEST(TextbenchMessageLog, ALineIsWrittenWholeOrNotAtAll) {
+    testsupport::TempDir dir;
+    TMessageLog log([] { return Moment(); });
+    ASSERT_TRUE(log.Open(dir.Path(), "LogFile.txt"));
+    log.Write("ABCD MSG18", true);
+    const std::string before = ReadFile(dir.File("LogFile.txt"));
+
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);   // the write returns EFBIG instead
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = before.size() + 20;   // room for part of the next line
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    log.Write("ABCD MSG19 z", true);
+    log.Write("ABCD OK 24", false);
+    const std::string during = ReadFile(dir.File("LogFile.txt"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(during, before);
+
+    log.Write("ABCD MSG20", true);
+    log.Write("ABCD OK 25", false);
+    log.Close();
+    EXPECT_EQ(ReadFile(dir.File("LogFile.txt")),
+              before + platform::Utf8ToLatin1("\r\nLähetetty (14.05.06): ABCD MSG20\r\n") +
+                  "Vastaanotettu (14.05.06): ABCD OK 25\r\n");
 }
 
 }  // namespace
