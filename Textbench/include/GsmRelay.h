@@ -3,8 +3,9 @@
 // GSM modem through Cellgate; the modem's events come from its worker thread
 // by a queued call and set the status text, the state picture and whether
 // the modem is ready; every message from a phone is handed to the controller
-// in turn, with the phone's number as the sender; the controller's answers
-// go back to the phones while the modem is ready.
+// in turn, its own text with the phone's number as the sender; the
+// controller's answers to phones go to the modem library's queue while the
+// modem is open, to be sent once it is ready.
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -17,16 +18,16 @@
 #include "Cellgate.h"
 
 class QLabel;
-class QPlainTextEdit;
 class QTimer;
 class QToolButton;
+class TLimitedMemo;
 
 struct TGsmRelayControls {
     QToolButton* modemButton;     // ToolButtonModemOn: checkable, pressed while open
     QToolButton* stateButton;     // ModemStateButton: the state picture
     QLabel* okPicture;            // ImageModemOk (hidden)
     QLabel* warningPicture;       // ImageModemWarning (hidden)
-    QPlainTextEdit* sendBox;      // TxMessageMemo
+    TLimitedMemo* sendBox;        // TxMessageMemo: shows the message being handed over
     QTimer* sendTimer;            // InvokeSendButtonClickTimer: 10 ms, one shot
 };
 
@@ -41,15 +42,15 @@ struct TGsmRelayHooks {
     std::function<TGsmRelaySettings()> settings;
     std::function<std::string(int event)> statusText;            // "" leaves the panel
     std::function<void(int panel, const QString& text)> setStatus;
-    // Sends the send box to the controller as a message from this number.
-    std::function<void(const std::string& senderNumber)> send;
+    // Sends the text (UTF-8) to the controller as a message from this number.
+    std::function<void(const std::string& senderNumber, const std::string& text)> send;
 };
 
 class TGsmRelay : public QObject {
     Q_OBJECT
 public:
     enum class Picture { None, Ok, Warning };
-    static constexpr int kStatusPanel = 0;   // status panel 1
+    static constexpr int kStatusPanel = 1;
     static constexpr const char* kTypedSender = "1234";
 
     TGsmRelay(TGsmRelayControls controls, TGsmRelayHooks hooks, QObject* parent = nullptr);
@@ -59,9 +60,11 @@ public:
     void ToolButtonModemOnClick();
     // The relay's send timer.
     void InvokeSendButtonClickTimerTimer();
-    // An answer shown and logged: sent back by text message while the modem
-    // is ready, unless it answers a typed message. number: the record's 21
-    // bytes, text: its 161.
+    // An answer shown and logged: unless it answers a typed message, it goes
+    // to the modem library's queue while the modem is open, ready or not
+    // (the library sends it once the modem is ready and keeps it in its queue
+    // file meanwhile); with the modem closed it is only shown. number: the
+    // record's 21 bytes, text: its 161.
     void ForwardAnswer(const char* number, const char* text);
     // A relayed message the controller did not take: while the modem is
     // open, the phone that sent it gets a notice by text message.
@@ -117,5 +120,5 @@ private:
     std::mutex m_PostedMutex;
     std::deque<GsmEvent> m_Posted;              // raised by the worker, not yet handled
     std::deque<Received> m_Inbox;               // from phones, waiting for the controller
-    bool m_HandingOver = false;                 // the front of m_Inbox is in the send box
+    bool m_HandingOver = false;                 // the front of m_Inbox waits for the send timer
 };

@@ -10,7 +10,7 @@
 
 class QAction;
 class QComboBox;
-class QPlainTextEdit;
+class TLimitedMemo;
 class QWidget;
 
 constexpr int KEYWORD_SET_COUNT = 3;
@@ -38,7 +38,7 @@ std::string BuildKeywordMessage(const std::string& keyword, const std::string& d
 struct TKeywordControls {
     QComboBox* keywordsCB;
     std::array<QAction*, KEYWORD_SET_COUNT> setItems;   // QM8502, QM3802, QM2702 (checkable)
-    QPlainTextEdit* txMessageMemo;
+    TLimitedMemo* txMessageMemo;
     QWidget* sendButton;
 };
 

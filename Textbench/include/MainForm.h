@@ -36,6 +36,7 @@ class TSettingsDlg;
 class TSkriptForm;
 
 namespace platform { class CloseEndpoint; }
+struct TShutdownSignal;
 
 // Where the simulator runs; the real program takes its own path and command
 // line, tests a folder of their own.
@@ -174,6 +175,8 @@ private:
     // The sending, keyword, script and relay parts on the window's controls.
     void BuildParts();
     void ListenForClose();
+    // Closes every dialog and box that is open, the topmost first.
+    static void CloseDialogs();
     // The keyword-set items in [Settings] Keywords order.
     std::vector<QAction*> KeywordSetItems() const;
     // Saves the settings and stops the exchange; once, whichever way the
@@ -199,6 +202,8 @@ private:
     QAction* m_ConnectAction = nullptr;
     QAction* m_DisconnectAction = nullptr;
     std::unique_ptr<platform::CloseEndpoint> m_CloseEndpoint;
+    // Set by Shutdown; the close request is answered once it is.
+    std::shared_ptr<TShutdownSignal> m_ShutdownDone;
     std::unique_ptr<TMessageView> m_MessageView;
     std::unique_ptr<TKeywords> m_Keywords;
     std::unique_ptr<TScripts> m_Scripts;

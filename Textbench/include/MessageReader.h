@@ -45,6 +45,11 @@ public:
     void Terminate();
     void WaitFor();
 
+    // On the GUI thread: whether a delivery runs there now, lower on the
+    // stack (a message box it shows runs its own event loop). The reader
+    // cannot end before that delivery has returned.
+    bool Delivering() const { return m_Delivering; }
+
     // The device to follow after a send; -1 when none. Set by the window.
     std::atomic<int> m_FollowDevice{-1};
 
@@ -61,6 +66,7 @@ private:
     TDeviceSms m_ReplyRecord{};
     int m_FollowCount = 0;
     int m_ListPosition = 0;
+    bool m_Delivering = false;   // GUI thread only
 
     std::mutex m_Mutex;
     std::condition_variable m_Wake;

@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QString;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TLimitedMemo;
 
 // Status bar panels written here.
 constexpr int STATUS_PANEL_MESSAGE = 2;
@@ -27,7 +28,7 @@ constexpr int STATUS_PANEL_RECEIVED = 4;
 inline constexpr const char* LOCAL_SENDER_NUMBER = "1234";
 
 struct TMessageViewControls {
-    QPlainTextEdit* txMessageMemo;   // the send box
+    TLimitedMemo* txMessageMemo;     // the send box
     QTreeWidget* messageMemoTV;      // the tree view
     QPlainTextEdit* messageMemo;     // the text view
     QAction* textViewItem;           // "Teksti-ikkunassa": checked while the text view is shown
@@ -52,9 +53,13 @@ class TMessageView : public QObject {
 public:
     TMessageView(TMessageViewControls controls, TMessageViewHooks hooks, QObject* parent = nullptr);
 
-    // The send operation. fromRelay: started by the relay, which has put the
-    // phone's number into SetSenderNumber; every other way sends as "1234".
-    void SendButtonClick(bool fromRelay = false);
+    // The send operation for the send box's text, sent as the simulator's
+    // own ("1234"): the button, the Enter key, keywords and scripts.
+    void SendButtonClick();
+    // The send operation for a phone's message that the GSM relay hands
+    // over: its own text under its own number, whatever the send box holds
+    // by then. Both UTF-8.
+    void SendRelayed(const std::string& senderNumber, const std::string& text);
     // The reader's event function; runs on the GUI thread.
     void HandleReaderEvent(int event, TDeviceSms* record);
     void AddToMessageView(const std::string& text, bool sent);
@@ -67,8 +72,6 @@ public:
     // message of the simulator goes to device 0.
     static std::uint16_t DeviceNumberOf(const std::string& text);
 
-    void SetSenderNumber(const std::string& number) { m_SenderNumber = number; }
-    const std::string& SenderNumber() const { return m_SenderNumber; }
     // Whether the last message shown is followed by more; the script run
     // also sets and clears it.
     bool& AwaitingReply() { return m_AwaitingReply; }
@@ -80,12 +83,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Steps 4 to 10 of a send; cutInBox: the text was cut before it went
+    // into the send box.
+    void Send(std::string text, const std::string& senderNumber, bool cutInBox);
     int TextLineCount() const;
     void AddTextLine(const QString& line);
 
     TMessageViewControls m_Controls;
     TMessageViewHooks m_Hooks;
-    std::string m_SenderNumber = LOCAL_SENDER_NUMBER;
     bool m_AwaitingReply = false;
     int m_SentCount = 0;
     int m_ReceivedCount = 0;

@@ -7,17 +7,17 @@
 #include <vector>
 
 class QAbstractButton;
-class QPlainTextEdit;
 class QString;
 class QTimer;
 class QWidget;
+class TLimitedMemo;
 class TSkriptForm;
 
 struct TScriptControls {
     QWidget* mainWindow;                    // the dialog's owner
     QAbstractButton* skriptCommandsButton;  // "Aja skripti"
     QAbstractButton* lopetaSkriptiButton;   // "Lopeta skripti"
-    QPlainTextEdit* txMessageMemo;          // the send box
+    TLimitedMemo* txMessageMemo;            // the send box
     QTimer* skriptTimer;                    // the step timer; its interval is the script interval
 };
 

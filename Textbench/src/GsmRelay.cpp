@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "LimitedMemo.h"
 #include "Settings.h"
 #include "platform/Text.h"
 
@@ -184,12 +184,13 @@ void TGsmRelay::ShowPicture(Picture picture) {
     m_Controls.stateButton->setIcon(source ? QIcon(source->pixmap()) : QIcon());
 }
 
-// The next message from a phone into the send box, to go out 10 ms later;
-// one at a time, so that none overwrites another still waiting.
+// The next message from a phone is shown in the send box and goes out 10 ms
+// later, one at a time. What goes out is the queued message itself: a script
+// step or the operator may put another text into the box meanwhile.
 void TGsmRelay::HandOverNext() {
     if (m_HandingOver || m_Inbox.empty()) return;
     m_HandingOver = true;
-    m_Controls.sendBox->setPlainText(QString::fromLatin1(m_Inbox.front().text.c_str()));
+    m_Controls.sendBox->SetProgramText(QString::fromLatin1(m_Inbox.front().text.c_str()));
     m_Controls.sendTimer->start();
 }
 
@@ -201,7 +202,7 @@ void TGsmRelay::InvokeSendButtonClickTimerTimer() {
     }
     const Received message = m_Inbox.front();
     m_Inbox.pop_front();
-    m_Hooks.send(QString::fromLatin1(message.number.c_str()).toStdString());
+    m_Hooks.send(platform::Latin1ToUtf8(message.number), platform::Latin1ToUtf8(message.text));
     m_HandingOver = false;
     HandOverNext();
 }
@@ -217,7 +218,9 @@ void TGsmRelay::NotifySendFailed(const std::string& senderNumber) {
 }
 
 void TGsmRelay::ForwardAnswer(const char* number, const char* text) {
-    if (!m_ModemReady) return;   // not kept for later
+    // An answer that comes while the modem starts or initialises again waits
+    // in the library's queue: dropping it would lose it for good.
+    if (!m_GsmHandle) return;
     const std::string to = Field(number, 21);
     if (to == kTypedSender) return;
     sGsmMessage m{};

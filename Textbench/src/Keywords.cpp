@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QString>
 #include <QWidget>
 
+#include "LimitedMemo.h"
 #include "MessageView.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
@@ -125,7 +125,7 @@ void TKeywords::KeywordsCBClick() {
     const std::string keyword = m_Controls.keywordsCB->currentText().toStdString();
     const std::string message = BuildKeywordMessage(keyword, m_Hooks.deviceId(), m_Hooks.serviceCode(),
                                                     m_Marked == 0, m_Hooks.askProgramNumber);
-    m_Controls.txMessageMemo->setPlainText(QString::fromStdString(message));
+    m_Controls.txMessageMemo->SetProgramText(QString::fromStdString(message));
     TMessageView::SelectMemoText(m_Controls.txMessageMemo, false);
     m_Controls.sendButton->setFocus();
     m_Hooks.send();

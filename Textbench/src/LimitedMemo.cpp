@@ -6,6 +6,20 @@
 
 TLimitedMemo::TLimitedMemo(int maxLength, QWidget* parent) : QPlainTextEdit(parent), m_MaxLength(maxLength) {}
 
+void TLimitedMemo::SetProgramText(const QString& text) {
+    qsizetype keep = text.size();
+    if (keep > m_MaxLength) {
+        keep = m_MaxLength;
+        // A character outside the basic plane is not split in two.
+        if (text.at(keep - 1).isHighSurrogate()) --keep;
+    }
+    const QString kept = text.left(keep);
+    m_CutText = keep < text.size() ? kept : QString();
+    setPlainText(kept);
+}
+
+bool TLimitedMemo::HoldsCutText() const { return !m_CutText.isEmpty() && toPlainText() == m_CutText; }
+
 int TLimitedMemo::Room() const {
     const QTextCursor c = textCursor();
     const int length = toPlainText().size() - (c.selectionEnd() - c.selectionStart());

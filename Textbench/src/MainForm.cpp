@@ -9,9 +9,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <condition_variable>
+#include <mutex>
 
 #include "About.h"
 #include "ClientConnection.h"
@@ -35,8 +39,27 @@ using platform::U;
 namespace {
 
 constexpr const char* HELP_FILE = "HELP.html";
+constexpr int kCloseDialogRounds = 16;   // dialogs open over each other at most
 
 }  // namespace
+
+struct TShutdownSignal {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+
+    void Set() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        cv.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [this] { return done; });
+    }
+};
 
 TTextbenchOptions TTextbenchOptions::FromProcess(int argc, char** argv) {
     TTextbenchOptions o;
@@ -48,7 +71,7 @@ TTextbenchOptions TTextbenchOptions::FromProcess(int argc, char** argv) {
 }
 
 TMainForm::TMainForm(TTextbenchOptions options, QWidget* parent)
-    : QMainWindow(parent), m_Options(std::move(options)) {
+    : QMainWindow(parent), m_Options(std::move(options)), m_ShutdownDone(std::make_shared<TShutdownSignal>()) {
     BuildLayout();
     BuildParts();
     LoadSettings();
@@ -62,6 +85,8 @@ TMainForm::~TMainForm() {
     // No close request may reach a window that is being destroyed.
     m_CloseEndpoint.reset();
     Shutdown();
+    // No reader may outlive the handler and the client it polls through.
+    m_Reader.reset();
     m_MessageHandler.reset();
     if (m_Client) {
         m_Client->ServerDisconnect();
@@ -75,19 +100,27 @@ void TMainForm::ListenForClose() {
     // request closes the main window on the GUI thread and is answered when
     // the shut-down has run.
     QPointer<TMainForm> self(this);
+    std::shared_ptr<TShutdownSignal> shutDown = m_ShutdownDone;
     m_CloseEndpoint = std::make_unique<platform::CloseEndpoint>();
     std::string error;
     if (!m_CloseEndpoint->Listen(m_Options.windowClass, m_Options.windowTitle,
-                                 [self] {
+                                 [self, shutDown] {
                                      platform::RunOnGuiThread([self] {
-                                         if (!self) return;
-                                         // A dialog of the start-up is closed with the window.
-                                         if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-                                         self->close();
+                                         if (self) self->close();
                                      });
+                                     shutDown->Wait();
                                  },
                                  &error))
         platform::OutputDebugString("Textbench: " + error);
+}
+
+void TMainForm::CloseDialogs() {
+    for (int i = 0; i < kCloseDialogRounds; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        modal->close();
+        if (modal->isVisible()) break;
+    }
 }
 
 bool TMainForm::FormCreate() {
@@ -115,8 +148,12 @@ bool TMainForm::FormCreate() {
 }
 
 void TMainForm::ConnectBtnClick() {
-    if (!m_Client || !m_Client->IsDeviceConnected())
+    // Nothing starts again once the shut-down has begun.
+    if (m_ShutDown) return;
+    if (!m_Client || !m_Client->IsDeviceConnected()) {
         platform::ShowMessage("Avaa laiteyhteys Plotwatch-sovelluksesta!");
+        if (m_ShutDown) return;   // closed while the message was shown
+    }
     if (m_Settings.logToFile) OpenMessageLog();
     m_Connected = true;
     ConnectBtn->setEnabled(false);
@@ -151,9 +188,22 @@ void TMainForm::Shutdown() {
     if (m_Connected) DisconnectBtnClick();
     // An open modem is stopped, so that its queue file is saved.
     m_GsmRelay->Shutdown();
+    m_ShutdownDone->Set();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // Closed by the viewer or a signal while a dialog of the start-up, the
+    // input box of a keyword or a message box is open: it closes with the
+    // window.
+    CloseDialogs();
+    if (!m_ShutDown && m_Reader && m_Reader->Delivering()) {
+        // The box was shown by a delivery of the reader lower on the stack,
+        // which the reader's end would wait for: the window closes once the
+        // box has returned to it.
+        event->ignore();
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
     Shutdown();
     event->accept();
 }

@@ -80,9 +80,8 @@ void TMainForm::BuildParts() {
     };
     relay.statusText = ModemStatusText;
     relay.setStatus = status;
-    relay.send = [this](const std::string& senderNumber) {
-        m_MessageView->SetSenderNumber(senderNumber);
-        m_MessageView->SendButtonClick(true);
+    relay.send = [this](const std::string& senderNumber, const std::string& text) {
+        m_MessageView->SendRelayed(senderNumber, text);
     };
     m_GsmRelay = std::make_unique<TGsmRelay>(TGsmRelayControls{ToolButtonModemOn, ModemStateButton, ImageModemOk,
                                                                ImageModemWarning, TxMessageMemo,

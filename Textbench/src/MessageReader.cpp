@@ -101,6 +101,11 @@ void TMessageReader::Deliver(int event) {
 }
 
 void TMessageReader::DeliverReply(int event) {
+    m_Delivering = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_Delivering};
     if (m_EventCallback) m_EventCallback(event, &m_ReplyRecord);
     m_ReplyRecord.Text[0] = 0;
 }

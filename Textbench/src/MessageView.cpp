@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "MessageHandler.h"
+#include "LimitedMemo.h"
 #include "MessageReader.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
@@ -72,23 +73,34 @@ bool TMessageView::eventFilter(QObject* watched, QEvent* event) {
 
 std::uint16_t TMessageView::DeviceNumberOf(const std::string&) { return 0; }
 
-void TMessageView::SendButtonClick(bool fromRelay) {
+void TMessageView::SendButtonClick() {
+    // The text is taken before anything else can run and change the box.
+    Send(m_Controls.txMessageMemo->toPlainText().toStdString(), LOCAL_SENDER_NUMBER,
+         m_Controls.txMessageMemo->HoldsCutText());
+}
+
+void TMessageView::SendRelayed(const std::string& senderNumber, const std::string& text) {
+    Send(text, senderNumber, false);
+}
+
+void TMessageView::Send(std::string text, const std::string& senderNumber, bool cutInBox) {
     WaitCursor hourglass;
-    if (!fromRelay) m_SenderNumber = LOCAL_SENDER_NUMBER;
     if (!m_Hooks.connected()) {
         m_Hooks.connect();
         if (!m_Hooks.connected()) return;
     }
-    std::string text = WithoutChars(m_Controls.txMessageMemo->toPlainText().toStdString(), "\r\n");
+    text = WithoutChars(std::move(text), "\r\n");
     if (text.empty()) return;
     // Blanks only are sent as an empty message: the emptiness test comes first.
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
 
     m_Hooks.setStatus(STATUS_PANEL_MESSAGE, QStringLiteral("Viestiä laitteelle lähetetään"));
     QCoreApplication::processEvents();
+    // The window may have been closed meanwhile: then nothing goes out.
+    if (!m_Hooks.connected()) return;
 
     TDeviceSms record;
-    const bool shortened = MakeDeviceSms(m_SenderNumber, text, record);
+    const bool shortened = MakeDeviceSms(senderNumber, text, record) || cutInBox;
     // What the controller gets is what is shown and logged.
     const std::string sentText = SmsTextUtf8(record);
     QTextCursor cursor = m_Controls.txMessageMemo->textCursor();
@@ -108,7 +120,7 @@ void TMessageView::SendButtonClick(bool fromRelay) {
         m_Hooks.setStatus(STATUS_PANEL_SENT, QStringLiteral("Lähetetyt viestit: %1").arg(m_SentCount));
     } else {
         m_Hooks.setStatus(STATUS_PANEL_MESSAGE, QStringLiteral("Viestin lähetys laitteelle epäonnistui"));
-        if (m_SenderNumber != LOCAL_SENDER_NUMBER && m_Hooks.sendFailed) m_Hooks.sendFailed(m_SenderNumber);
+        if (senderNumber != LOCAL_SENDER_NUMBER && m_Hooks.sendFailed) m_Hooks.sendFailed(senderNumber);
     }
 }
 
@@ -210,14 +222,14 @@ void TMessageView::MessageMemoTVDblClick() {
     if (!selected || !selected->isSelected()) return;
     QString text = selected->text(0);
     if (text.contains(QStringLiteral("Lähetetty"))) text.remove(0, kSentPrefix.size());
-    m_Controls.txMessageMemo->setPlainText(text);
+    m_Controls.txMessageMemo->SetProgramText(text);
 }
 
 void TMessageView::Kopioilhetettvksi1Click() {
     if (!m_Controls.textViewItem->isChecked()) return;
     m_Controls.txMessageMemo->clear();
     const QString selected = m_Controls.messageMemo->textCursor().selectedText();
-    m_Controls.txMessageMemo->setPlainText(QString(selected).replace(QChar::ParagraphSeparator, u'\n'));
+    m_Controls.txMessageMemo->SetProgramText(QString(selected).replace(QChar::ParagraphSeparator, u'\n'));
 }
 
 void TMessageView::Poistakaikki1Click() {

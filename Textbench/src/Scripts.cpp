@@ -1,9 +1,9 @@
 #include "Scripts.h"
 
 #include <QAbstractButton>
-#include <QPlainTextEdit>
 #include <QTimer>
 
+#include "LimitedMemo.h"
 #include "MessageView.h"
 #include "ScriptForm.h"
 
@@ -68,20 +68,25 @@ void TScripts::SkriptTimerTimer() {
         m_InStep = false;
         return;
     }
-    m_Controls.txMessageMemo->clear();
-    m_Controls.txMessageMemo->setPlainText(QString::fromStdString(m_ScriptLines[m_ScriptLineIndex]));
+    m_Controls.txMessageMemo->SetProgramText(QString::fromStdString(m_ScriptLines[m_ScriptLineIndex]));
     ++m_ScriptLineIndex;
     m_Hooks.send();
     if (!Running()) {   // stopped while the send let window messages through
         m_InStep = false;
         return;
     }
+    // The wait for the answer starts now: an answer that the pause below
+    // lets in ends it at once.
+    m_AwaitingReply = true;
     if (m_ScriptLineIndex < m_ScriptLines.size() &&
         m_ScriptLines[m_ScriptLineIndex].find("sleep") != std::string::npos) {
         m_Hooks.pause(kSleepMs);
+        if (!Running()) {   // stopped during the pause
+            m_InStep = false;
+            return;
+        }
         ++m_ScriptLineIndex;
     }
-    m_AwaitingReply = true;
     if (m_ScriptLineIndex >= m_ScriptLines.size()) {
         m_ScriptLineIndex = 0;
         if (!m_ScriptContinuous) SetRunning(false);

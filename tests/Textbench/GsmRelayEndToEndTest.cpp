@@ -3,16 +3,20 @@
 // another, and the simulator's window with its modem on that port. A phone's
 // message reaches the controller with the phone's number, and the answer
 // goes back to that phone by text message.
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 
 #include "EmulatedLine.h"
 #include "GsmEmulatorProgram.h"
 #include "GsmRelay.h"
 #include "LimitedMemo.h"
+#include "Scripts.h"
 #include "TextbenchFixture.h"
 #include "platform/Files.h"
 
@@ -48,6 +52,9 @@ protected:
     void OpenModem() {
         m_Window->ToolButtonModemOn->click();
         ASSERT_TRUE(WaitUntil([&] { return m_Window->GsmRelay().ModemReady(); }, kModemWaitMs));
+        // The modem's state has panel 1 of its own; panel 0 stays unused.
+        EXPECT_EQ(m_Window->StatusPanel(1)->text().toStdString(), "Modeemi alustettu");
+        EXPECT_EQ(m_Window->StatusPanel(0)->text().toStdString(), "");
     }
     // A message sent by the modem to the number, with the text in it.
     bool WaitForSentTo(const std::string& number, const std::string& text, int ms = 20000) {
@@ -97,14 +104,15 @@ TEST_F(GsmRelayEndToEnd, APhonesMessagesReachTheControllerAndTheAnswersGoBack) {
     EXPECT_EQ(m_Modem.Sent().size(), sent);
 }
 
-// Open but not ready: the answer to a relayed message is shown and logged,
-// not sent, and not kept for later.
-TEST_F(GsmRelayEndToEnd, AnAnswerWhileTheModemIsNotReadyIsShownButNotSent) {
+// Open but not ready: the answer to a relayed message (in three parts) waits
+// in the modem library's queue and goes to the phone once, when the modem is
+// ready.
+TEST_F(GsmRelayEndToEnd, AnAnswerWhileTheModemInitialisesGoesOutOnceItIsReady) {
     OpenModem();
     m_Line.emulator.SetSmsAnswerDelay(4s);
     m_Modem.Command("sms +358401234567 QM01 MITTAUKSET");
     ASSERT_TRUE(WaitUntil([&] { return m_Line.emulator.IncomingSmsCount(0) == 1; }, 10000));
-    // The modem goes quiet; opened again, it never becomes ready.
+    // The modem goes quiet; opened again, it stays in its initialisation.
     m_Modem.Command("silent on");
     m_Window->ToolButtonModemOn->click();
     ASSERT_FALSE(m_Window->GsmRelay().ModemOpen());
@@ -112,12 +120,59 @@ TEST_F(GsmRelayEndToEnd, AnAnswerWhileTheModemIsNotReadyIsShownButNotSent) {
     ASSERT_TRUE(m_Window->GsmRelay().ModemOpen());
     ASSERT_TRUE(WaitUntil([&] { return Answers() > 0; }, 15000));
     EXPECT_FALSE(m_Window->GsmRelay().ModemReady());
+    EXPECT_TRUE(m_Modem.Sent().empty());
     m_Modem.Command("silent off");
     ASSERT_TRUE(WaitUntil([&] { return m_Window->GsmRelay().ModemReady(); }, kModemWaitMs));
+    ASSERT_TRUE(WaitForSentTo("+358401234567", "QM01 MITTAUKSET"));
     WaitUntil([] { return false; }, 2000);
-    EXPECT_TRUE(m_Modem.Sent().empty());
+    // Each part of the answer once.
+    EXPECT_EQ(m_Modem.Sent().size(), Answers());
     m_Window.reset();   // closes the log
     EXPECT_NE(ReadProgramFile("LogFile.txt").find("QM01 MITTAUKSET"), std::string::npos);
+}
+
+// The send box is shared: whatever goes into it between the hand-over of a
+// phone's message and its send (a script step, the operator's typed text),
+// the phone's own text goes out under its number, the other text as the
+// simulator's own, and no phone gets the answer to another's text.
+TEST_F(GsmRelayEndToEnd, APhonesMessageGoesOutAsItCameWhateverTheSendBoxGetsMeanwhile) {
+    struct Case {
+        const char* name;
+        const char* otherText;
+        std::function<void(TMainForm&)> meanwhile;
+    };
+    const Case cases[] = {
+        {"script", "QM01 TILATIETO", [](TMainForm& w) { w.Scripts().Start({"QM01 TILATIETO"}, 1000, true); }},
+        {"typed", "QM01 KELLONAIKA",
+         [](TMainForm& w) {
+             w.TxMessageMemo->setPlainText("QM01 KELLONAIKA");
+             w.SendButton->click();
+         }},
+    };
+    OpenModem();
+    int phone = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string number = "+3584012345" + std::to_string(phone++);
+        const QString phoneText = QStringLiteral("QM01 MITTAUKSET");
+        bool interfered = false;
+        // Runs as soon as the relay has shown the phone's text, before its send.
+        QMetaObject::Connection hook = QObject::connect(m_Window->TxMessageMemo, &QPlainTextEdit::textChanged, [&] {
+            if (interfered || m_Window->TxMessageMemo->toPlainText() != phoneText) return;
+            interfered = true;
+            QTimer::singleShot(0, m_Window.get(), [&] { c.meanwhile(*m_Window); });
+        });
+        const size_t before = m_Line.emulator.IncomingSmsCount(0);
+        m_Modem.Command("sms " + number + " QM01 MITTAUKSET");
+        ASSERT_TRUE(WaitUntil([&] { return m_Line.emulator.IncomingSmsCount(0) >= before + 2; }, 15000));
+        QObject::disconnect(hook);
+        m_Window->Scripts().LopetaSkriptiButtonClick();
+        EXPECT_TRUE(interfered);
+        EXPECT_TRUE(WaitForSentTo(number, "QM01 MITTAUKSET"));
+        WaitUntil([] { return false; }, 3000);
+        for (const std::string& line : m_Modem.Sent())
+            EXPECT_EQ(line.find(c.otherText), std::string::npos) << line;
+    }
 }
 
 // An answer the modem cannot send yet stays in its queue file when the modem
@@ -137,3 +192,4 @@ TEST_F(GsmRelayEndToEnd, ClosingTheModemKeepsAWaitingAnswerInTheQueueFile) {
 }
 
 }  // namespace
+

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "GsmRelay.h"
+#include "LimitedMemo.h"
 #include "emulators/GsmModemEmulator.h"
 #include "platform/ComPorts.h"
 #include "platform/Files.h"
@@ -61,9 +62,7 @@ protected:
         hooks.setStatus = [this](int panel, const QString& text) {
             if (panel == TGsmRelay::kStatusPanel) status = text;
         };
-        hooks.send = [this](const std::string& number) {
-            handed.push_back({number, sendBox.toPlainText().toStdString()});
-        };
+        hooks.send = [this](const std::string& number, const std::string& text) { handed.push_back({number, text}); };
         relay = std::make_unique<TGsmRelay>(
             TGsmRelayControls{&modemButton, &stateButton, &okPicture, &warningPicture, &sendBox, &sendTimer}, hooks);
     }
@@ -88,7 +87,7 @@ protected:
     std::unique_ptr<emulators::GsmModemEmulator> modem;
     QToolButton modemButton, stateButton;
     QLabel okPicture, warningPicture;
-    QPlainTextEdit sendBox;
+    TLimitedMemo sendBox{160};
     QTimer sendTimer;
     QString status;
     std::string pinCode;

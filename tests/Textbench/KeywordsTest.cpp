@@ -5,10 +5,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <filesystem>
 #include <optional>
 
 #include "Keywords.h"
+#include "LimitedMemo.h"
 #include "testsupport/Recorders.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -55,7 +58,7 @@ protected:
     std::unique_ptr<TKeywords> Make(const std::string& folder) {
         TKeywordHooks hooks;
         hooks.programFolder = folder;
-        hooks.deviceId = [] { return std::string("QM01"); };
+        hooks.deviceId = [this] { return deviceId; };
         hooks.serviceCode = [] { return std::string("2947"); };
         hooks.askProgramNumber = [this] {
             ++asked;
@@ -76,9 +79,10 @@ protected:
 
     QComboBox box;
     std::array<QAction*, KEYWORD_SET_COUNT> items{};
-    QPlainTextEdit tx;
+    TLimitedMemo tx{160};
     QPushButton sendButton;
     std::vector<std::string> sent;
+    std::string deviceId = "QM01";
     int asked = 0;
 };
 
@@ -119,6 +123,46 @@ TEST_F(KeywordBox, MissingFileIsReportedAndChangesNothing) {
     EXPECT_TRUE(items[0]->isChecked());
     EXPECT_FALSE(items[2]->isChecked());
     EXPECT_EQ(Entries(), BuiltInKeywords());
+}
+
+// A keyword file that cannot be read as a file (a folder of that name) is
+// the missing one: reported, the list and the marks kept.
+TEST_F(KeywordBox, AFolderInPlaceOfTheFileIsReportedAsMissing) {
+    testsupport::TempDir folder;
+    folder.WriteFile("QM-850 keywords.txt", "OMA AVAINSANA\r\n");
+    std::filesystem::create_directory(folder.Path() + "/QM-270 keywords.txt");
+    testsupport::MessageRecorder boxes;
+    auto k = Make(folder.Path());
+    ASSERT_TRUE(k->LoadSet(0));
+    items[2]->trigger();
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, "Tiedostoa 'QM-270 keywords.txt' ei löydy");
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_FALSE(items[2]->isChecked());
+    EXPECT_EQ(Entries(), std::vector<std::string>{"OMA AVAINSANA"});
+}
+
+// However long a keyword line or the device identifier, the send box gets
+// the message's 160 characters and no more, and the send notes the cut.
+TEST_F(KeywordBox, AnOverLongMessageIsCutBeforeTheSendBox) {
+    testsupport::TempDir folder;
+    const std::string longLine(300000, 'K');
+    folder.WriteFile("QM-850 keywords.txt", "MITTAUKSET\r\n" + longLine + "\r\n");
+    auto k = Make(folder.Path());
+    ASSERT_TRUE(k->LoadSet(0));
+    Pick(QString::fromStdString(longLine));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "QM01 " + longLine.substr(0, 155));
+    EXPECT_TRUE(tx.HoldsCutText());
+
+    deviceId = std::string(300000, 'D');
+    Pick("MITTAUKSET");
+    EXPECT_EQ(sent.back(), deviceId.substr(0, 160));
+    EXPECT_TRUE(tx.HoldsCutText());
+    deviceId = "QM01";
+    Pick("MITTAUKSET");
+    EXPECT_EQ(sent.back(), "QM01 MITTAUKSET");
+    EXPECT_FALSE(tx.HoldsCutText());
 }
 
 }  // namespace

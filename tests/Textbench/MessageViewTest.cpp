@@ -70,9 +70,7 @@ TEST(MessageView, FailedSendIsNeitherShownNorLoggedAndTellsOnlyAPhoneSender) {
     EXPECT_EQ(f.tree.topLevelItemCount(), 0);
     EXPECT_TRUE(f.failedSenders.empty());   // typed here: no phone to tell
 
-    f.view->SetSenderNumber("+358401112222");
-    f.tx.setPlainText("QM01 MITTAUKSET");
-    f.view->SendButtonClick(true);
+    f.view->SendRelayed("+358401112222", "QM01 MITTAUKSET");
     EXPECT_EQ(f.sent.back().number, "+358401112222");
     EXPECT_EQ(f.failedSenders, std::vector<std::string>{"+358401112222"});
     f.Send("QM01 MITTAUKSET");   // any other way sends as the local marker again
@@ -89,6 +87,15 @@ TEST(MessageView, OverLongTextIsCutShownAsSentAndNoted) {
     const std::string shown = "Lähetetty: " + (QString(150, u'a') + QString(10, u'ö')).toStdString();
     EXPECT_EQ(f.Top(0), shown);
     EXPECT_EQ(f.status[2], "Viesti lähetetty laitteelle lyhennettynä");
+
+    // Cut already on its way into the box (a keyword, a script line): noted too.
+    f.tx.SetProgramText(QString(300000, u'b'));
+    EXPECT_EQ(f.tx.toPlainText().size(), 160);
+    f.view->SendButtonClick();
+    EXPECT_EQ(f.sent.back().text, std::string(160, 'b'));
+    EXPECT_EQ(f.status[2], "Viesti lähetetty laitteelle lyhennettynä");
+    f.Send("QM01 lyhyt");
+    EXPECT_EQ(f.status[2], "Viesti lähetetty laitteelle");
 }
 
 TEST(MessageView, CharactersWithoutLatin1FormBecomeQuestionMarks) {

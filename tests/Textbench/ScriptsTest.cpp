@@ -8,6 +8,7 @@
 
 
 #include "testsupport/Recorders.h"
+#include "LimitedMemo.h"
 #include "ScriptForm.h"
 #include "Scripts.h"
 #include "testsupport/Files.h"
@@ -28,7 +29,10 @@ protected:
             events.push_back(tx.toPlainText().toStdString());
             awaiting = false;   // what showing the sent message does; the run sets it again
         };
-        hooks.pause = [this](int ms) { events.push_back("pause " + std::to_string(ms)); };
+        hooks.pause = [this](int ms) {
+            events.push_back("pause " + std::to_string(ms));
+            if (answerInPause) answerInPause();
+        };
         hooks.setStatus = [this](int, const QString& t) { status = t.toStdString(); };
         hooks.execDialog = [this](TSkriptForm& dialog) { return dialogAction ? dialogAction(dialog) : 0; };
         scripts = std::make_unique<TScripts>(TScriptControls{nullptr, &run, &stop, &tx, &timer}, hooks, awaiting);
@@ -46,7 +50,7 @@ protected:
     }
 
     QPushButton run, stop;
-    QPlainTextEdit tx;
+    TLimitedMemo tx{160};
     QTimer timer;
     bool awaiting = false;
     bool stopped = false;
@@ -54,6 +58,8 @@ protected:
     std::string status;
     std::vector<std::string> events;
     std::function<int(TSkriptForm&)> dialogAction;
+    // What the reader delivers while a pause waits.
+    std::function<void()> answerInPause;
     std::unique_ptr<TScripts> scripts;
 };
 
@@ -77,6 +83,27 @@ TEST_F(ScriptRun, SleepAfterASentLinePausesAndIsSkipped) {
     EXPECT_FALSE(timer.isActive());   // the last line ends the run
     EXPECT_TRUE(run.isEnabled());
     EXPECT_FALSE(stop.isEnabled());
+}
+
+// The pause lets the reader's answers in: one that is not continued ends the
+// wait at once, a continued one keeps it going.
+TEST_F(ScriptRun, AnAnswerDuringTheSleepPauseEndsTheWait) {
+    const std::pair<bool, int> cases[] = {{false, 1}, {true, 6}};   // continued, steps to the next send
+    for (const auto& [continued, steps] : cases) {
+        answerInPause = [this, continued = continued] { awaiting = continued; };
+        ASSERT_TRUE(scripts->Start({"QM01 MITTAUKSET", "sleep", "QM01 TILATIETO"}, 1000, false));
+        EXPECT_EQ(StepsToNextSend(), steps) << continued;
+        EXPECT_EQ(events.back(), "QM01 TILATIETO");
+        scripts->LopetaSkriptiButtonClick();
+    }
+}
+
+TEST_F(ScriptRun, AnOverLongLineIsCutBeforeTheSendBox) {
+    const std::string line(300000, 'S');
+    ASSERT_TRUE(scripts->Start({line}, 1000, false));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], line.substr(0, 160));
+    EXPECT_TRUE(tx.HoldsCutText());
 }
 
 TEST_F(ScriptRun, SleepFirstOrTwiceInARowIsSentAsAMessage) {

@@ -2,17 +2,24 @@
 // with the controller emulator behind it on a COM link and the line opened by
 // a client of its own, as the viewer opens it.
 #include <QAction>
-#include <QDialog>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <atomic>
 #include <thread>
 
 #include "ClientConnection.h"
+#include "MessageHandler.h"
 #include "TextbenchFixture.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "platform/WindowCloser.h"
 #include "testsupport/Files.h"
 #include "testsupport/RelayFixture.h"
@@ -35,6 +42,15 @@ protected:
         ASSERT_TRUE(m_Viewer->DeviceConnect(kComPort));
     }
     std::string PortArg() const { return "PORT=" + std::to_string(m_Relay->Port()); }
+    // The viewer's close request from a thread of its own; answered once
+    // the simulator has shut down.
+    void RequestClose() {
+        m_CloseRequest = std::thread([this] { m_Answered = platform::RequestWindowClose("TApplication", m_WindowTitle, 10000); });
+    }
+    void WaitForTheAnswer() {
+        EXPECT_TRUE(WaitUntil([&] { return m_Answered.load(); }, 15000));
+        if (m_CloseRequest.joinable()) m_CloseRequest.join();
+    }
     std::string Log() const { return ReadProgramFile("LogFile.txt"); }
     static size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
@@ -45,6 +61,8 @@ protected:
     emulators::ControllerEmulator m_Emulator;
     std::unique_ptr<relaytest::Portrelay> m_Relay;
     std::unique_ptr<TClientConnection> m_Viewer;
+    std::thread m_CloseRequest;
+    std::atomic<bool> m_Answered{false};
 };
 
 TEST_F(TextbenchServerTest, ViewerCommandLineStartsWithoutTheDialog) {
@@ -186,6 +204,60 @@ TEST_F(TextbenchServerTest, CloseRequestDuringTheStartDialogEndsTheProgram) {
     EXPECT_FALSE(w->Connected());
     EXPECT_TRUE(MessageTexts().empty());
     EXPECT_TRUE(platform::FileExists(IniPath()));
+}
+
+// The input box of a time-program keyword is open when the viewer closes the
+// simulator: the box closes, the program shuts down, and the keyword's send
+// that follows finds it shut: nothing is sent, nothing reconnects.
+TEST_F(TextbenchServerTest, CloseRequestWhileTheTimeProgramBoxIsOpenSendsNothing) {
+    StartServer(true);
+    WriteIni("[Settings]\nStartInquiry=0\n");
+    auto w = MakeWindow({PortArg()});
+    ASSERT_TRUE(w->FormCreate());
+    bool boxShown = false;
+    QTimer::singleShot(0, [&] {   // runs in the input box's own event loop
+        boxShown = qobject_cast<QInputDialog*>(QApplication::activeModalWidget()) != nullptr;
+        RequestClose();
+    });
+    w->KeywordsCB->setCurrentText("VIIKKO-OHJELMA");
+    emit w->KeywordsCB->activated(w->KeywordsCB->currentIndex());
+    WaitForTheAnswer();
+    EXPECT_TRUE(boxShown);
+    EXPECT_FALSE(w->Connected());
+    EXPECT_EQ(w->m_Reader, nullptr);
+    EXPECT_FALSE(w->MessageLog().IsOpen());
+    w.reset();
+    EXPECT_EQ(m_Emulator.IncomingSmsCount(0), 0u);
+    EXPECT_EQ(Count(Log(), "Yhteys aukaistu: "), 1u);
+}
+
+// "Laite ei vastaa!" is shown by the reader's delivery, in a box with an
+// event loop of its own, when the viewer closes the simulator: the box
+// closes and the program ends within the viewer's wait.
+TEST_F(TextbenchServerTest, CloseRequestWhileTheNoAnswerBoxIsShownEndsTheProgram) {
+    StartServer(true);
+    WriteIni("[Settings]\nStartInquiry=0\n");
+    ASSERT_TRUE(m_Emulator.RemoveVariable(0, SNVT_SMS_OUT));
+    ASSERT_TRUE(m_Emulator.QueueOutgoingSms(0, {"1234", "QM01 lukematon vastaus"}));
+    int boxes = 0;
+    platform::SetMessageHook([&](const platform::MessageRequest& r) {
+        if (r.text == "Laite ei vastaa!" && ++boxes == 1) {
+            RequestClose();
+            QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(r.caption), QString::fromStdString(r.text),
+                            QMessageBox::Ok);
+            box.exec();
+        }
+        return platform::MsgResult::Ok;
+    });
+    auto w = MakeWindow({PortArg()});
+    ASSERT_TRUE(w->FormCreate());
+    ASSERT_TRUE(WaitUntil([&] { return boxes > 0; }, 15000));
+    WaitForTheAnswer();
+    EXPECT_FALSE(w->Connected());
+    EXPECT_EQ(w->m_Reader, nullptr);
+    w.reset();
+    platform::SetMessageHook(nullptr);
+    EXPECT_EQ(boxes, 1);
 }
 
 }  // namespace

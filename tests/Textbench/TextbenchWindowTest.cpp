@@ -95,7 +95,6 @@ TEST_F(TextbenchTest, FrameHoldsTheNamedControls) {
     EXPECT_TRUE(w->QM8502->isChecked());
     for (int i = 0; i < STATUS_PANEL_COUNT; ++i) EXPECT_NE(w->StatusPanel(i), nullptr);
     EXPECT_EQ(w->StatusPanel(2)->width(), 300);
-    EXPECT_EQ(w->MessageView().SenderNumber(), "1234");
     for (const TDeviceInfo& d : w->m_SlaveDevices) EXPECT_EQ(d.slaveAddress, 255);
 }
 

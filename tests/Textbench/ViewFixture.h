@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "LimitedMemo.h"
 #include "MessageView.h"
 
 struct SentRecord {
@@ -57,7 +58,7 @@ public:
     }
     std::string Top(int i) const { return tree.topLevelItem(i)->text(0).toStdString(); }
 
-    QPlainTextEdit tx;
+    TLimitedMemo tx{160};
     QTreeWidget tree;
     QPlainTextEdit memo;
     QAction textViewItem{nullptr};

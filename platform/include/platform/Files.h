@@ -15,6 +15,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, bool dura
 // the process is killed between creating and renaming one. Call it before
 // the first write of a file that only this process writes.
 void RemoveAtomicWriteLeftovers(const std::string& path);
+// False when the path cannot be read as a file (missing, unreadable, a folder).
 bool ReadWholeFile(const std::string& path, std::string& out);
 bool FileExists(const std::string& path);
 
