@@ -52,6 +52,9 @@ public:
     bool IsServerConnection() const;
     bool ServerConnect();
     bool ServerDisconnect();
+    // Any thread: ends the request under way at once, as a transport
+    // failure does (it fails and the server connection is closed).
+    void Abort();
 
     // Opens the server's controller line on comPort (0 keeps the server's
     // port) or counts one more user of the open line.
@@ -89,4 +92,5 @@ private:
     int m_Port;
     std::string m_Host;
     std::mutex m_Mutex;
+    std::mutex m_CloseMutex;   // the socket is not closed while Abort shuts it down
 };

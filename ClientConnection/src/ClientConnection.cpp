@@ -1,5 +1,7 @@
 #include "ClientConnection.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -26,17 +28,26 @@ TClientConnection::~TClientConnection() {
 bool TClientConnection::IsServerConnection() const { return m_Socket.load() != -1; }
 
 bool TClientConnection::ServerConnect() {
+    std::lock_guard<std::mutex> closing(m_CloseMutex);
     if (IsServerConnection()) return true;
     m_Socket.store(CreateClientSocket(m_Port, m_Host.c_str()));
     return IsServerConnection();
 }
 
 bool TClientConnection::ServerDisconnect() {
+    std::lock_guard<std::mutex> closing(m_CloseMutex);
     if (IsServerConnection()) {
         DestroyClientSocket(m_Socket.load());
         m_Socket.store(-1);
     }
     return true;
+}
+
+void TClientConnection::Abort() {
+    std::lock_guard<std::mutex> closing(m_CloseMutex);
+    const int socket = m_Socket.load();
+    // The blocked receive returns; the request's own failure closes the socket.
+    if (socket != -1) ::shutdown(socket, SHUT_RDWR);
 }
 
 int TClientConnection::BuildHeader(char* buffer, std::uint16_t command, int param, bool withStatus) {
@@ -57,6 +68,7 @@ int TClientConnection::Exchange(char* buffer, int requestLength) {
     int result = SendData(m_Socket.load(), buffer, requestLength);
     if (result >= 1) result = ReceiveData(m_Socket.load(), buffer, CLIENT_MAX_REPLY);
     if (result < 1) {
+        std::lock_guard<std::mutex> closing(m_CloseMutex);
         DestroyClientSocket(m_Socket.load());
         m_Socket.store(-1);
         return -1;

@@ -168,6 +168,30 @@ TEST(ClientConnection, TransportFailuresDisconnectAndLaterRequestsFailAtOnce) {
     }
 }
 
+// A server that takes a request and never answers: Abort from another
+// thread ends the request at once as a transport failure.
+TEST(ClientConnection, AbortEndsARequestThatGetsNoAnswer) {
+    std::atomic<bool> release{false}, gaveUp{false};
+    Connected c([&](const std::string&) {
+        for (int i = 0; i < 1000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gaveUp = !release;
+        return std::string();   // closes the connection
+    });
+    std::thread aborter([&] {
+        ASSERT_TRUE(c.server.WaitRequests(1));
+        c.client.Abort();
+    });
+    char data[256];
+    int length = 0;
+    EXPECT_FALSE(c.client.GetSNVT(1, data, &length));
+    // Had it waited, the server would have given up (and closed) first.
+    EXPECT_FALSE(gaveUp) << "the request waited for the server";
+    release = true;
+    aborter.join();
+    EXPECT_FALSE(c.client.IsServerConnection());
+    EXPECT_EQ(WinsockUseCount(), 0);
+}
+
 // The longest variable a controller frame carries comes through whole.
 TEST(ClientConnection, ReplyWithTheLongestVariableIsAccepted) {
     Connected c([](const std::string& r) { return Reply(r, 0, std::string(253, 'q')); });

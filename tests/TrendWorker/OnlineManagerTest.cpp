@@ -253,6 +253,66 @@ TEST_F(Worker, AnUnreadablePollReconnects) {
     manager.StopPolling();
 }
 
+// The shut-down's cancel: the poll under way reads no further point and
+// does not reconnect; polling started again reads as before.
+TEST_F(Worker, CancelledPollReadsNoFurtherPointAndDoesNotReconnect) {
+    Poll(1);
+    Poll(2);
+    {
+        // Neither is readable: a full poll of errors would reconnect.
+        std::lock_guard<std::mutex> lock(connection.mutex);
+        connection.values.clear();
+    }
+    manager.SetInterval(1);
+    std::atomic<bool> cancelNext{true};
+    connection.onRead = [&] {
+        if (cancelNext.exchange(false)) manager.CancelPoll();
+    };
+    Ticker ticker(clock, manager);
+    manager.StartPolling();
+    ASSERT_TRUE(GuiWaitFor([&] { return Deliveries() >= 1; }));
+    manager.StopPolling();
+    const Delivery first = DeliveryAt(0);
+    ASSERT_EQ(first.values.size(), 2u);
+    EXPECT_TRUE(first.values[0].error && first.values[1].error);
+    {
+        std::lock_guard<std::mutex> lock(connection.mutex);
+        EXPECT_EQ(connection.reads.size(), 1u);   // the second point was not asked
+    }
+    EXPECT_EQ(connection.connects, 0);
+    EXPECT_EQ(connection.disconnects, 0);
+    // Started again, a poll without values reconnects as before.
+    manager.StartPolling();
+    ASSERT_TRUE(GuiWaitFor([&] { return connection.connects >= 1; }));
+    manager.StopPolling();
+}
+
+// What the connection needs (its server) is brought back before every
+// Connect; a Connect that fails is tried again when that brought it back.
+TEST_F(Worker, BeforeConnectRunsBeforeEveryConnect) {
+    std::atomic<int> calls{0};
+    manager.SetBeforeConnect([&] {
+        // The first call finds nothing amiss; the failed Connect then shows
+        // the server gone, and the second brings it back.
+        if (++calls != 2) return false;
+        connection.connectResult = true;
+        return true;
+    });
+    Ticker ticker(clock, manager);
+    connection.connectResult = false;
+    EXPECT_TRUE(manager.OpenConnection());
+    EXPECT_EQ(connection.connects, 2);
+    EXPECT_EQ(calls, 2);
+    manager.CloseConnection();
+
+    Poll(2);   // never readable: the reconnect runs it too
+    manager.SetInterval(1);
+    manager.StartPolling();
+    ASSERT_TRUE(GuiWaitFor([&] { return connection.connects >= 3; }));
+    manager.StopPolling();
+    EXPECT_GE(calls, 3);
+}
+
 TEST_F(Worker, AnEmptyPollingListReconnectsAfterEveryPoll) {
     manager.SetInterval(1);
     Ticker ticker(clock, manager);

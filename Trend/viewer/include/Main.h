@@ -34,6 +34,8 @@ class QToolButton;
 class QTreeWidget;
 class QWidget;
 class TClientConnection;
+class TConnectionStatus;
+class TServerLink;
 class TFormOnlineConnectionSelector;
 class TChartPictures;
 class TCollection;
@@ -60,9 +62,10 @@ struct TViewerOptions {
 constexpr int SERVER_START_DELAY_MS = 2000;
 constexpr int MAX_CONNECTION_PLUGINS = 20;
 constexpr const char* kConnectionPluginMask = "*_Connection.so";
-constexpr const char* kServerProgram = "Portrelay";
-// The console log of the server the viewer starts, in the user's state folder.
-constexpr const char* kServerLog = "Portrelay.log";
+// How long closing the window waits for the worker to close the connection,
+// and then for its thread to end, before it gives up the request under way
+// (a server or line that does not answer must not keep the process alive).
+constexpr int SHUTDOWN_WAIT_MS = 3000;
 constexpr const char* kSimulatorProgram = "Textbench";
 // The simulator answers a close request once its window has closed; this
 // only keeps a simulator that never answers from holding the viewer forever.
@@ -104,6 +107,7 @@ public:
     CBaseOnlineConnection* Connection() const { return m_Connection; }
     TClientConnection* ClientConnection() const { return m_ClientConnection; }
     COnlineManager* OnlineManager() const { return m_OnlineManager; }
+    TConnectionStatus& ConnectionStatus() const { return *m_ConnectionStatus; }
     const std::vector<QCPGraph*>& Series() const { return m_Series; }
     TMeasPointList* Points() const { return m_Points; }
     // The chart's series and sample intake, the point lists, collection.
@@ -253,9 +257,10 @@ private:
     void LoadConnectionPlugin();
     bool AskConnectionChoice(const std::vector<CBaseOnlineConnection*>& candidates, int* chosen);
     void ConnectServer();
-    bool StartLocalServer();
     bool OpenConnectionThroughWorker();
     void CloseConnectionThroughWorker();
+    void CloseConnectionAtExit();
+    void StopWorker();
     void CloseSimulatorWindow();
 
     TViewerOptions m_Options;
@@ -288,4 +293,6 @@ private:
     std::unique_ptr<TValueCursor> m_ValueCursor;
     std::unique_ptr<TValueLists> m_ValueLists;
     std::unique_ptr<TLogViewing> m_LogViewing;
+    std::unique_ptr<TServerLink> m_ServerLink;
+    std::unique_ptr<TConnectionStatus> m_ConnectionStatus;
 };

@@ -21,10 +21,12 @@
 #include "COnlineManager.h"
 #include "ChartView.h"
 #include "Collection.h"
+#include "ConnectionStatus.h"
 #include "PictureScheduler.h"
 #include "LogViewing.h"
 #include "ValueLists.h"
 #include "PointLists.h"
+#include "ServerLink.h"
 #include "TrendSeries.h"
 #include "ValueCursor.h"
 #include "ClientConnection.h"
@@ -80,13 +82,13 @@ TMainTrendiForm::TMainTrendiForm(TViewerOptions options, QWidget* parent)
     }
 
     CreateSeries(m_Settings.MaxCountOfLines);
+    m_ConnectionStatus = std::make_unique<TConnectionStatus>(StatusBar1);
 }
 
 TMainTrendiForm::~TMainTrendiForm() {
     // The worker calls into the connection and hands values to this window:
     // it stops before anything it uses is freed.
-    delete m_OnlineManager;
-    m_OnlineManager = nullptr;
+    StopWorker();
 
     Chart->clearGraphs();
     m_Series.clear();
@@ -153,33 +155,28 @@ void TMainTrendiForm::FormCreate() {
 
 void TMainTrendiForm::ConnectServer() {
     m_ClientConnection = new TClientConnection(m_ServerHost, m_ServerPort);
-    // Only the default host, written exactly so, is this machine's own server.
-    if (!m_ClientConnection->ServerConnect() && m_ServerHost == "localhost") {
-        if (!StartLocalServer()) {
-            platform::ShowMessage("Yhteysserverin käynnistäminen epäonnistui, sovellus lopetetaan");
-            m_TerminateRequested = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(SERVER_START_DELAY_MS));
+    m_ServerLink = std::make_unique<TServerLink>(m_Options.programFolder, m_ServerHost, m_ServerPort,
+                                                 SERVER_START_DELAY_MS);
+    const TServerLink::Result r = m_ServerLink->Connect(*m_ClientConnection);
+    if (r.startFailed) {
+        platform::ShowMessage("Yhteysserverin käynnistäminen epäonnistui, sovellus lopetetaan");
+        m_TerminateRequested = true;
     }
-    if (!m_ClientConnection->ServerConnect()) {
+    if (!r.connected) {
         platform::ShowMessage("Yhteysserveriin ei saatu yhteyttä, sovellus lopetetaan");
         m_TerminateRequested = true;
     }
     m_Connection->SetClientConnection(m_ClientConnection);
-}
-
-// The server's console lines go to its log in the user's state folder, not
-// to the viewer's terminal.
-bool TMainTrendiForm::StartLocalServer() {
-    const platform::StartResult r =
-        platform::StartProgram(platform::JoinPath(m_Options.programFolder, kServerProgram),
-                               {std::to_string(m_ServerPort)}, platform::JoinPath(platform::StateFolder(), kServerLog));
-    if (!r.outputError.empty()) platform::OutputDebugString("Portrelay: " + r.outputError);
-    if (!r.started) platform::OutputDebugString("Portrelay: " + r.error);
-    return r.started;
+    // A server that died meanwhile is started again, as here, before the
+    // worker opens the connection (the operator's open, the reconnect while
+    // collecting).
+    m_OnlineManager->SetBeforeConnect([this] {
+        return !m_ClientConnection->IsServerConnection() && m_ServerLink->Connect(*m_ClientConnection).connected;
+    });
 }
 
 void TMainTrendiForm::HandleConnectionStateChanged(EConnectionState state) {
+    m_ConnectionStatus->StateChanged(state);
     if (state == csConnected) {
         SetTag(ButtonOpenConnection, 1);
         ButtonOpenConnection->setText(QString::fromUtf8("Sulje yhteys"));
@@ -218,7 +215,25 @@ bool TMainTrendiForm::OpenConnectionThroughWorker() {
 }
 
 void TMainTrendiForm::CloseConnectionThroughWorker() {
+    m_ConnectionStatus->CloseRequested();
     if (m_OnlineManager && m_Connection) m_OnlineManager->CloseConnection();
+}
+
+// The window closes whatever the line does: the worker gets a few seconds to
+// close the connection, which releases the line; a server that does not
+// answer by then has the request under way given up.
+void TMainTrendiForm::CloseConnectionAtExit() {
+    m_ConnectionStatus->CloseRequested();
+    if (!m_OnlineManager || !m_Connection) return;
+    if (!m_OnlineManager->CloseConnection(SHUTDOWN_WAIT_MS, true) && m_ClientConnection) m_ClientConnection->Abort();
+}
+
+void TMainTrendiForm::StopWorker() {
+    if (!m_OnlineManager) return;
+    m_OnlineManager->CancelPoll();
+    if (!m_OnlineManager->Terminate(SHUTDOWN_WAIT_MS) && m_ClientConnection) m_ClientConnection->Abort();
+    delete m_OnlineManager;
+    m_OnlineManager = nullptr;
 }
 
 void TMainTrendiForm::ButtonOpenConnectionClick() {
@@ -264,8 +279,10 @@ void TMainTrendiForm::FormClose() {
     if (m_Closed) return;
     m_Closed = true;
     if (Tag(StartDrawingButton) == 1) StartDrawingButton->click();
+    // A poll under way on a slow or silent line ends at its current read.
+    if (m_OnlineManager) m_OnlineManager->CancelPoll();
     CloseSimulatorWindow();
-    if (Tag(ButtonOpenConnection) == 1) CloseConnectionThroughWorker();
+    if (Tag(ButtonOpenConnection) == 1) CloseConnectionAtExit();
     if (m_Connection) m_Connection->SaveConnectionSettings();
     SaveSettings();
 }

@@ -32,6 +32,8 @@ enum EOnlineCommand : std::int16_t {
 using TOnlineValuesCallback = std::function<void(int, TMeasDataList* values)>;
 
 constexpr int WORKER_TICK_MS = 1000;
+// The close wait: 1001 steps of 10 ms.
+constexpr int kCloseWaitMs = 10010;
 
 class COnlineManager {
 public:
@@ -55,8 +57,25 @@ public:
 
     // Waits without limit; true when the connection opened.
     bool OpenConnection();
-    // Waits about 10 s at most; the request stays pending if the worker has not taken it.
-    void CloseConnection();
+    // Waits about 10 s at most (or timeoutMs); the request stays pending if
+    // the worker has not carried it out. True when it was carried out.
+    // atOnce: a worker between ticks takes it without finishing its sleep.
+    bool CloseConnection(int timeoutMs = kCloseWaitMs, bool atOnce = false);
+
+    // Called on the worker before every Connect (open requests and the
+    // reconnect after a poll without values) to bring back what the
+    // connection needs, such as its server; true when it brought something
+    // back. A Connect that fails is tried once more when it does so then.
+    // Set before the thread starts.
+    void SetBeforeConnect(std::function<bool()> beforeConnect);
+
+    // Ends the poll under way at its current read: its remaining points are
+    // errors, and no reconnect follows it (for the shut-down). Polling
+    // started again polls as before.
+    void CancelPoll();
+    // Tells the thread to end and waits for it at most timeoutMs, carrying
+    // out the calls it hands to the GUI thread; true when it has ended.
+    bool Terminate(int timeoutMs);
 
     EOnlineCommand GetCommand() const;
     // Ticks the worker has run since its thread started.
@@ -68,6 +87,7 @@ private:
     void Tick();
     void Answer(std::int16_t request, std::int16_t answer);
     void Poll(CBaseOnlineConnection& connection);
+    bool Connect(CBaseOnlineConnection& connection);
     void DeliverValues();
     bool WaitForAnswer(int timeoutMs);
 
@@ -81,10 +101,13 @@ private:
     std::atomic<bool> m_PollingOn{false};
     std::atomic<int> m_TickCount{0};
     std::atomic<bool> m_PollUnderWay{false};
+    std::atomic<bool> m_PollCancelled{false};
+    std::function<bool()> m_BeforeConnect;   // set before the thread starts
 
     std::atomic<bool> m_Terminated{false};
     std::atomic<bool> m_Finished{false};
     std::atomic<bool> m_Sleeping{false};
+    std::atomic<bool> m_WakeUp{false};   // the current or next sleep ends at once
     std::atomic<unsigned long> m_TicksRun{0};
     std::mutex m_StartMutex;   // guards starting the thread
     std::thread m_Thread;

@@ -7,11 +7,6 @@
 #include "platform/DebugOut.h"
 #include "platform/GuiCalls.h"
 
-namespace {
-// 1001 steps of 10 ms.
-constexpr int kCloseWaitMs = 10010;
-}
-
 COnlineManager::COnlineManager(bool createSuspended, TOnlineValuesCallback callback,
                                platform::Clock& clock)
     : m_Clock(clock), m_Callback(std::move(callback)) {
@@ -19,22 +14,35 @@ COnlineManager::COnlineManager(bool createSuspended, TOnlineValuesCallback callb
 }
 
 COnlineManager::~COnlineManager() {
+    Terminate(-1);
+    if (m_Thread.joinable()) m_Thread.join();
+}
+
+bool COnlineManager::Terminate(int timeoutMs) {
     bool started;
     {
         std::lock_guard<std::mutex> lock(m_StartMutex);
         m_Terminated = true;   // no thread starts from here on
         started = m_Thread.joinable();
     }
-    if (!started) return;
+    if (!started) return true;
     // The worker may be waiting for the GUI thread in its hand-over: keep
     // running such calls until it has ended. A sleeping worker is woken.
-    platform::GuiWait(
+    return platform::GuiWait(
         [this] {
             if (m_Sleeping) m_Clock.Interrupt();
             return m_Finished.load();
         },
-        -1);
-    m_Thread.join();
+        timeoutMs);
+}
+
+void COnlineManager::SetBeforeConnect(std::function<bool()> beforeConnect) {
+    m_BeforeConnect = std::move(beforeConnect);
+}
+
+void COnlineManager::CancelPoll() {
+    m_PollCancelled = true;
+    if (CBaseOnlineConnection* connection = m_Connection) connection->CancelPoll();
 }
 
 void COnlineManager::Resume() {
@@ -46,6 +54,7 @@ void COnlineManager::SetConnection(CBaseOnlineConnection* connection) { m_Connec
 void COnlineManager::SetInterval(int ticks) { m_Interval = ticks; }
 
 void COnlineManager::StartPolling() {
+    m_PollCancelled = false;
     m_TickCount = m_Interval - 1;
     m_PollingOn = true;
     Resume();
@@ -71,10 +80,14 @@ bool COnlineManager::OpenConnection() {
     return m_Command.load() == ocIdle;
 }
 
-void COnlineManager::CloseConnection() {
+bool COnlineManager::CloseConnection(int timeoutMs, bool atOnce) {
     m_Command = ocClose;
     Resume();
-    WaitForAnswer(kCloseWaitMs);
+    if (atOnce) {
+        m_WakeUp = true;
+        if (m_Sleeping) m_Clock.Interrupt();
+    }
+    return WaitForAnswer(timeoutMs);
 }
 
 EOnlineCommand COnlineManager::GetCommand() const { return static_cast<EOnlineCommand>(m_Command.load()); }
@@ -96,11 +109,12 @@ void COnlineManager::Execute() {
         m_Sleeping = true;
         const platform::Clock::Steady until =
             m_Clock.SteadyNow() + std::chrono::milliseconds(WORKER_TICK_MS);
-        while (!m_Terminated) {
+        while (!m_Terminated && !m_WakeUp) {
             const platform::Clock::Steady now = m_Clock.SteadyNow();
             if (now >= until) break;
             m_Clock.SleepInterruptible(std::chrono::ceil<platform::Clock::Ms>(until - now));
         }
+        m_WakeUp = false;
         m_Sleeping = false;
     }
     m_Finished = true;
@@ -120,7 +134,7 @@ void COnlineManager::Tick() {
     if (command == ocOpen) {
         bool opened = false;
         try {
-            opened = connection->Connect();
+            opened = Connect(*connection);
         } catch (...) {
             Answer(command, ocFailed);
             throw;
@@ -175,10 +189,18 @@ void COnlineManager::Poll(CBaseOnlineConnection& connection) {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Values.clear();
     }
-    if (!anyRead) {
+    // A cancelled poll read nothing on purpose: nothing to mend.
+    if (!anyRead && !m_PollCancelled && !m_Terminated) {
         connection.Disconnect();
-        connection.Connect();
+        Connect(connection);
     }
+}
+
+bool COnlineManager::Connect(CBaseOnlineConnection& connection) {
+    if (m_BeforeConnect) m_BeforeConnect();
+    if (connection.Connect()) return true;
+    // The failed request may have found only now that the server is gone.
+    return m_BeforeConnect && m_BeforeConnect() && connection.Connect();
 }
 
 void COnlineManager::DeliverValues() {

@@ -57,9 +57,7 @@ protected:
         stn << "</MeasPoints></TrendDrawingSettings>\n";
         stn.close();
         std::ofstream(m_Folder + "/Tarvix RS232.ini") << "[SioConnection]\nComPort=7\n";
-        m_ServerPort = testsupport::FreeTcpPort();
-        std::ofstream(m_Folder + "/Plotwatch.ini")
-            << "[Drawing]\nPollInterval=1\nSaveToFile=0\n[Portrelay]\nPortNumber=" << m_ServerPort << "\n";
+        UseServerPort(testsupport::FreeTcpPort());
         CBaseOnlineConnection::SetDefaultProgramFolder(m_Folder);
         m_OldHook = platform::SetMessageHook([this](const platform::MessageRequest& r) {
             m_Messages.push_back(r.text);
@@ -71,6 +69,13 @@ protected:
         m_Window.reset();
         platform::SetMessageHook(m_OldHook);
         CBaseOnlineConnection::SetDefaultProgramFolder("");
+    }
+
+    // The port the viewer reaches (and starts) its server on.
+    void UseServerPort(int port) {
+        m_ServerPort = port;
+        std::ofstream(m_Folder + "/Plotwatch.ini")
+            << "[Drawing]\nPollInterval=1\nSaveToFile=0\n[Portrelay]\nPortNumber=" << m_ServerPort << "\n";
     }
 
     // Starts the viewer to collect at once and waits until it collects.
