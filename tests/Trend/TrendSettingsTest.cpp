@@ -5,7 +5,12 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <QScreen>
+
+#include <limits>
+
 #include "ViewerFixture.h"
+#include "WindowGeometry.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "qcustomplot.h"
@@ -52,8 +57,7 @@ TEST_F(Settings, NewFileHoldsTheDefaultsInItsOrder) {
     EXPECT_EQ(ini.ReadSection("LogFile"), (Keys{"MaxSize", "logFileFullOperation", "PeriodLogSaving"}));
 
     const std::vector<std::tuple<const char*, const char*, const char*>> values{
-        {"Form", "Width", "1187"},       {"Form", "Height", "738"},        {"Form", "Left", "73"},
-        {"Form", "Top", "201"},          {"X-axis", "Hour", "1"},          {"X-axis", "Sec", "0"},
+        {"X-axis", "Hour", "1"},          {"X-axis", "Sec", "0"},
         {"X-axis", "Year", "0"},         {"X-axis", "TimeWindow", "5"},    {"X-axis", "ScrollStep", "10"},
         {"View", "RightPanel", "1"},     {"View", "ZoomIn", "125"},        {"View", "ZoomOut", "75"},
         {"View", "DrawingBackColor", "0"}, {"View", "SeriesPoints", "0"}, {"Y-axis", "MinY", "-25"},
@@ -64,6 +68,62 @@ TEST_F(Settings, NewFileHoldsTheDefaultsInItsOrder) {
     };
     for (const auto& [section, key, value] : values)
         EXPECT_EQ(ini.ReadString(section, key, "<missing>"), value) << section << "/" << key;
+    // The designed place and size, fitted to the screen.
+    const QRect place = FitToScreen({73, 201, 1187, 738}, w->screen()->availableGeometry(), w->minimumWidth(),
+                                    w->minimumHeight());
+    EXPECT_EQ(QRect(ini.ReadInteger("Form", "Left", 0), ini.ReadInteger("Form", "Top", 0),
+                    ini.ReadInteger("Form", "Width", 0), ini.ReadInteger("Form", "Height", 0)),
+              place);
+}
+
+struct FitCase {
+    const char* name;
+    TStoredGeometry stored;
+    QRect available;
+    QRect expected;
+};
+
+TEST(WindowGeometry, StoredPlaceIsKeptInsideTheScreen) {
+    constexpr int big = std::numeric_limits<int>::max();
+    constexpr int small = std::numeric_limits<int>::min();
+    const std::vector<FitCase> cases{
+        {"fits as stored", {100, 50, 1187, 738}, {0, 0, 1920, 1200}, {100, 50, 1187, 738}},
+        {"too tall: shrunk", {73, 201, 1187, 1000}, {0, 0, 1400, 900}, {73, 0, 1187, 900}},
+        {"lower edge below the screen: moved up", {73, 201, 1187, 738}, {0, 0, 1400, 900}, {73, 162, 1187, 738}},
+        {"all at the largest integer", {big, big, big, big}, {0, 0, 1400, 900}, {0, 0, 1400, 900}},
+        {"all at the smallest integer, a second screen", {small, small, small, small}, {1400, 20, 1280, 1024},
+         {1400, 20, 1142, 100}},
+        {"screen narrower than the minimum width", {73, 201, 1187, 738}, {0, 0, 1024, 768}, {0, 30, 1142, 738}},
+        {"right edge beyond the screen", {1000, 0, 1187, 738}, {0, 0, 1400, 900}, {213, 0, 1187, 738}},
+    };
+    for (const FitCase& c : cases) EXPECT_EQ(FitToScreen(c.stored, c.available, 1142, 100), c.expected) << c.name;
+}
+
+TEST_F(Settings, ExtremeGeometryIsFittedBeforeUseAndSave) {
+    WriteIni("[Form]\nWidth=2147483647\nHeight=2147483647\nLeft=2147483647\nTop=2147483647\n");
+    auto w = MakeWindow();
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_EQ(w->height(), screen.height());
+    EXPECT_EQ(w->width(), std::max(screen.width(), w->minimumWidth()));
+    EXPECT_EQ(w->pos(), screen.topLeft());
+    w->SaveSettings();
+    platform::IniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadInteger("Form", "Height", 0), screen.height());
+    EXPECT_EQ(ini.ReadInteger("Form", "Top", -1), screen.top());
+    EXPECT_EQ(ini.ReadInteger("Form", "Left", -1), screen.left());
+}
+
+TEST_F(Settings, CountOfLinesOutsideItsRangeIsTheDefault) {
+    const std::vector<std::pair<std::string, size_t>> cases{
+        {"0", 15}, {"-1", 15}, {"1001", 15}, {"2147483647", 15}, {"1", 1}, {"1000", 1000}};
+    for (const auto& [value, series] : cases) {
+        WriteIni("[Drawing]\nMaxCountOfLines=" + value + "\n");
+        testing::internal::CaptureStderr();
+        auto w = MakeWindow();
+        const std::string console = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(w->Series().size(), series) << value;
+        EXPECT_EQ(console.find("MaxCountOfLines=" + value) != std::string::npos, series == 15) << console;
+    }
 }
 
 TEST_F(Settings, FileValuesAreClampedAndApplied) {

@@ -4,14 +4,22 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <cstdio>
+
 #include "ChartView.h"
+#include "WindowGeometry.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 
 namespace {
+
+constexpr int kDefaultCountOfLines = 15;
+constexpr int kMaxCountOfLines = 1000;
 
 // Log and picture files default to the system's temporary folder.
 std::string DefaultSavingFile() { return platform::JoinPath(platform::TempFolder(), "log.otr"); }
@@ -22,13 +30,18 @@ std::string DefaultBitmapFile() { return platform::JoinPath(platform::TempFolder
 void TMainTrendiForm::LoadSettings() {
     platform::IniFile ini(m_IniPath);
 
-    // Form
-    const int width = std::max(ini.ReadInteger("Form", "Width", 1187), minimumWidth());
-    const int height = ini.ReadInteger("Form", "Height", 738);
-    const int top = ini.ReadInteger("Form", "Top", 201);
-    const int left = ini.ReadInteger("Form", "Left", 73);
-    resize(width, height);
-    move(left, top);
+    // Form: inside the screen that holds the stored place, shrunk to fit it.
+    TStoredGeometry stored;
+    stored.width = ini.ReadInteger("Form", "Width", 1187);
+    stored.height = ini.ReadInteger("Form", "Height", 738);
+    stored.top = ini.ReadInteger("Form", "Top", 201);
+    stored.left = ini.ReadInteger("Form", "Left", 73);
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(stored.left, stored.top));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect place = screen ? FitToScreen(stored, screen->availableGeometry(), minimumWidth(), minimumHeight())
+                               : QRect(73, 201, 1187, 738);
+    resize(place.size());
+    move(place.topLeft());
 
     // X-axis: the spin edits clamp to their ranges.
     CheckBox_Hour->setChecked(ini.ReadBool("X-axis", "Hour", true));
@@ -72,7 +85,13 @@ void TMainTrendiForm::LoadSettings() {
     m_Settings.BitmapFile = ini.ReadString("Drawing", "BitmapFile", DefaultBitmapFile());
     m_Settings.SaveBitmapDaily = ini.ReadBool("Drawing", "SaveBitmapDaily", false);
     m_Settings.AutoStart = ini.ReadBool("Drawing", "AutoStart", false);
-    m_Settings.MaxCountOfLines = ini.ReadInteger("Drawing", "MaxCountOfLines", 15);
+    m_Settings.MaxCountOfLines = ini.ReadInteger("Drawing", "MaxCountOfLines", kDefaultCountOfLines);
+    if (m_Settings.MaxCountOfLines < 1 || m_Settings.MaxCountOfLines > kMaxCountOfLines) {
+        // Millions of series would hold the window for minutes at start and at close.
+        std::fprintf(stderr, "%s: [Drawing] MaxCountOfLines=%d is not 1 to %d; %d series are made\n",
+                     m_IniPath.c_str(), m_Settings.MaxCountOfLines, kMaxCountOfLines, kDefaultCountOfLines);
+        m_Settings.MaxCountOfLines = kDefaultCountOfLines;
+    }
 
     // Portrelay
     m_ServerPort = ini.ReadInteger("Portrelay", "PortNumber", 7600);
