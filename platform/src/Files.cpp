@@ -93,18 +93,30 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, bool dura
 }
 
 void RemoveAtomicWriteLeftovers(const std::string& path) {
-    const std::string dir = ExtractFileDir(path).empty() ? "." : ExtractFileDir(path);
-    const std::string prefix = TemporaryPrefix(path);
+    RemoveAtomicWriteLeftovers(ExtractFileDir(path), FnmatchQuoted(ExtractFileName(path)));
+}
+
+void RemoveAtomicWriteLeftovers(const std::string& folder, const std::string& nameMask) {
+    const std::string dir = folder.empty() ? "." : folder;
+    const std::string mask = "." + nameMask + ".tmp" + std::string(kTemporarySuffix, '?');
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     std::vector<std::string> stale;
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name.size() == prefix.size() + kTemporarySuffix && name.compare(0, prefix.size(), prefix) == 0)
-            stale.push_back(name);
+        if (::fnmatch(mask.c_str(), name.c_str(), FNM_PERIOD) == 0) stale.push_back(name);
     }
     ::closedir(d);
     for (const std::string& name : stale) ::unlink(JoinPath(dir, name).c_str());
+}
+
+std::string FnmatchQuoted(const std::string& text) {
+    std::string quoted;
+    for (const char c : text) {
+        if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

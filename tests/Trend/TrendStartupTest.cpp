@@ -96,6 +96,29 @@ TEST_F(Startup, FileOnTheCommandLineStopsTheAutomaticStart) {
     EXPECT_FALSE(w->AutoStartPending());
 }
 
+TEST_F(Startup, LeftoversOfKilledPictureWritesAreRemoved) {
+    std::filesystem::create_directory(m_Folder + "/pics");
+    const std::string pics = m_Folder + "/pics/";
+    WriteIni("[Drawing]\nBitmapFile=" + pics + "trend[1].jpg\n");
+    const std::vector<std::string> leftovers{".trend[1].jpg.tmpAb12Cd", ".trend[1]_Copy.jpg.tmpzzzzzz",
+                                             ".trend[1]_#2026-12-21.jpg.tmp0a0B0c"};
+    // The pictures themselves, other files' leftovers and names that only look alike stay.
+    const std::vector<std::string> kept{"trend[1].jpg",           "trend[1]_Copy.jpg",     ".trend1.jpg.tmpAb12Cd",
+                                        ".other.jpg.tmpAb12Cd",   ".trend[1].jpg.tmpAb12", ".trend[1]_#x.png.tmpAb12Cd",
+                                        "trend[1].jpg.tmpAb12Cd"};
+    for (const auto& name : leftovers) std::ofstream(pics + name) << "half a picture";
+    for (const auto& name : kept) std::ofstream(pics + name) << "x";
+    InstallPlugin("TrendPluginAlpha", "Alpha_Connection.so");
+    auto w = MakeWindow();
+    w->FormCreate();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(pics)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(Startup, TargetEventNamesTheLogFileAndTheCaption) {
     WriteIni("[Drawing]\nSavingFile=/data/logs/old.otr\n");
     InstallPlugin("TrendPluginAlpha", "Alpha_Connection.so");

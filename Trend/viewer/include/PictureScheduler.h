@@ -33,6 +33,9 @@ public:
     void SetRunning(bool on, int tickCounter);
     // One tick of the timer.
     void ScedulerTimer();
+    // Removes what writes of the picture, its copy and its dated copies left
+    // behind when the viewer was killed in the middle of one; at start.
+    void RemoveLeftovers() const;
 
     QTimer* Sceduler = nullptr;
     int SchedulerTicks() const { return m_SchedulerTicks; }

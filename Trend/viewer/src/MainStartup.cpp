@@ -137,6 +137,7 @@ void TMainTrendiForm::FormCreate() {
 
     SetStatusText(4, QString::fromUtf8("Lokitiedosto:%1").arg(U(m_Settings.SavingFile)));
     SetStatusText(5, QString::fromUtf8("Kuvatiedosto:%1").arg(U(m_Settings.BitmapFile)));
+    m_PictureScheduler->RemoveLeftovers();
     UpdateAnswerPanels();
 
     if (!m_TargetName.empty() && m_Connection->IsMultiTargetSupported())

@@ -94,6 +94,18 @@ void TPictureScheduler::ScedulerTimer() {
     }
 }
 
+void TPictureScheduler::RemoveLeftovers() const {
+    const std::string& file = m_Settings.BitmapFile;
+    if (file.empty()) return;
+    platform::RemoveAtomicWriteLeftovers(file);
+    platform::RemoveAtomicWriteLeftovers(PictureCopyName(file));
+    // The dated copies: "name_#" + any day + the extension.
+    const std::string name = platform::ExtractFileName(file);
+    platform::RemoveAtomicWriteLeftovers(platform::ExtractFileDir(file),
+                                         platform::FnmatchQuoted(BaseOf(name)) + "_#*" +
+                                             platform::FnmatchQuoted(platform::ExtractFileExt(name)));
+}
+
 // Each file is written whole to a temporary file and renamed over the old
 // one, so a crash or a full disk never leaves a torn picture where the last
 // good one was. A picture file that cannot be written skips the tick.

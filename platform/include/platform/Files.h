@@ -15,6 +15,11 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, bool dura
 // the process is killed between creating and renaming one. Call it before
 // the first write of a file that only this process writes.
 void RemoveAtomicWriteLeftovers(const std::string& path);
+// The same for every file in folder whose name matches nameMask (fnmatch
+// wildcards; quote a literal name with FnmatchQuoted).
+void RemoveAtomicWriteLeftovers(const std::string& folder, const std::string& nameMask);
+// text with the fnmatch wildcards and the backslash quoted, matching only itself.
+std::string FnmatchQuoted(const std::string& text);
 // False when the path cannot be read as a file (missing, unreadable, a folder).
 bool ReadWholeFile(const std::string& path, std::string& out);
 bool FileExists(const std::string& path);
