@@ -72,7 +72,8 @@ public:
     virtual bool SaveDrawingSettings(TDeviceList* devices, const std::string& file, bool clearAll,
                                      bool writeAll);
     // 5: applies a drawing-settings file and rebuilds the polling list.
-    // Throws PollcoreConvertError for a damaged integer attribute.
+    // Throws PollcoreConvertError for a damaged integer attribute or a file
+    // nested deeper than any the system writes; nothing changes then.
     virtual void LoadDrawingSettings(TDeviceList* devices, const std::string& file);
     // 6
     virtual ~CBaseOnlineConnection();

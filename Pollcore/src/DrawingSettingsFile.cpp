@@ -103,7 +103,10 @@ void WriteSetting(pugi::xml_node& e, CMeasurePoint& p, bool writeAll) {
 
 void CBaseOnlineConnection::LoadDrawingSettings(TDeviceList* devices, const std::string& file) {
     XmlFile xml;
-    if (!platform::FileExists(file) || !LoadXml(file, xml)) {
+    std::string damage;
+    if (!platform::FileExists(file) || !LoadXml(file, xml, &damage)) {
+        // Too deep a file is damaged as one with a bad number is: nothing changes.
+        if (!damage.empty()) throw PollcoreConvertError(damage);
         m_PollingPoints->clear();
         return;
     }

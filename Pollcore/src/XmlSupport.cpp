@@ -11,9 +11,32 @@ namespace pollcore {
 namespace {
 constexpr unsigned kParseFlags =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+
+// Whether elements nest deeper than limit below node; walked without
+// recursion, so any depth is safe to look at.
+bool DeeperThan(const pugi::xml_node& top, int limit) {
+    int depth = 0;
+    pugi::xml_node n = top.first_child();
+    while (n && n != top) {
+        if (n.type() == pugi::node_element) {
+            if (++depth > limit) return true;
+            if (n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            --depth;
+        }
+        while (n != top && !n.next_sibling()) {
+            n = n.parent();
+            if (n != top && n.type() == pugi::node_element) --depth;
+        }
+        if (n != top) n = n.next_sibling();
+    }
+    return false;
+}
 }
 
-bool LoadXml(const std::string& path, XmlFile& file) {
+bool LoadXml(const std::string& path, XmlFile& file, std::string* damage) {
     std::string data;
     if (!platform::ReadWholeFile(path, data)) return false;
     pugi::xml_parse_result r =
@@ -23,6 +46,11 @@ bool LoadXml(const std::string& path, XmlFile& file) {
     if (r && r.encoding == pugi::encoding_utf8 && !platform::IsValidUtf8(data))
         r = file.doc.load_buffer(data.data(), data.size(), kParseFlags, pugi::encoding_latin1);
     if (!r || !file.doc.document_element()) return false;
+    if (DeeperThan(file.doc, kMaxXmlDepth)) {
+        file.doc.reset();
+        if (damage) *damage = "elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels";
+        return false;
+    }
     file.encoding = r.encoding;
     return true;
 }

@@ -14,8 +14,14 @@ struct XmlFile {
     pugi::xml_encoding encoding = pugi::encoding_utf8;   // written back in the same encoding
 };
 
-// False when the file cannot be read or does not parse (no root element included).
-bool LoadXml(const std::string& path, XmlFile& file);
+// Deeper than any file of the system (three levels): a file nested further
+// is taken as damaged, so no reader walks it and no writer writes it back.
+constexpr int kMaxXmlDepth = 32;
+
+// False when the file cannot be read, does not parse (no root element
+// included) or nests elements deeper than kMaxXmlDepth; the last sets
+// *damage to the reason, the others leave it empty.
+bool LoadXml(const std::string& path, XmlFile& file, std::string* damage = nullptr);
 // A new document: the "utf-8" declaration and the root element.
 pugi::xml_node NewXml(XmlFile& file, const char* rootName);
 // Writes the whole document atomically; false when it could not be written.

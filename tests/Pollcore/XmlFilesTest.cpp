@@ -344,6 +344,55 @@ TEST_F(XmlFiles, Latin1FileIsRewrittenInItsOwnEncoding) {
     EXPECT_NE(text.find("ISO-8859-1"), std::string::npos);
 }
 
+// A settings file whose one point element lies levels deep, the wrapping
+// elements unknown to the reader.
+std::string NestedStn(int levels) {
+    std::string open, close;
+    for (int i = 3; i < levels; ++i) {
+        open += "<x>";
+        close = "</x>" + close;
+    }
+    return "<TrendDrawingSettings><MeasPoints>" + open +
+           "<MeasPointSetting id=\"1\" groupId=\"0\" deviceIndex=\"1\" penWidth=\"5\" poll=\"1\"/>" + close +
+           "</MeasPoints></TrendDrawingSettings>";
+}
+
+TEST_F(XmlFiles, SettingsNestedDeeperThanTheSystemWritesAreDamagedAndNeverWritten) {
+    CMeasurePoint* p = AddPoint(1, 0, 1);
+    const int widthBefore = p->GetDrawingSettings()->penWidth;
+    // Deep enough is read as any other file (the nested point is not a points entry).
+    WriteFile(Stn(), NestedStn(32));
+    EXPECT_NO_THROW(c.LoadDrawingSettings(c.GetDevices(), Stn()));
+    c.AddPollingPoint(p);
+    c.ClearPending();
+    for (const int levels : {33, 20000}) {
+        const std::string text = NestedStn(levels);
+        WriteFile(Stn(), text);
+        try {
+            c.LoadDrawingSettings(c.GetDevices(), Stn());
+            ADD_FAILURE() << "no exception at " << levels;
+        } catch (const PollcoreConvertError& e) {
+            EXPECT_STREQ(e.what(), "elements nested deeper than 32 levels");
+        }
+        EXPECT_EQ(p->GetDrawingSettings()->penWidth, widthBefore);
+        EXPECT_EQ(*c.GetPollingPoints(), (TMeasPointList{p}));
+        EXPECT_EQ(c.Pending(), 0);
+        p->GetDrawingSettings()->changeFlags = DS_NAME_CHANGED;
+        EXPECT_FALSE(c.SaveDrawingSettings(c.GetDevices(), Stn(), false, true));
+        EXPECT_EQ(ReadFile(Stn()), text);
+    }
+    // A devices file as deep is unreadable and kept as it is.
+    const std::string devices = dir.File("devices.xml");
+    std::string deep = "<Devices>";
+    for (int i = 0; i < 40; ++i) deep += "<x>";
+    for (int i = 0; i < 40; ++i) deep += "</x>";
+    WriteFile(devices, deep + "<Device address=\"1\" deviceType=\"\"/></Devices>");
+    const std::string before = ReadFile(devices);
+    EXPECT_EQ(c.LoadDevicesFromFile(devices), nullptr);
+    EXPECT_FALSE(c.SaveDevicesToFile(devices));
+    EXPECT_EQ(ReadFile(devices), before);
+}
+
 struct DamagedStn {
     const char* name;
     const char* text;
