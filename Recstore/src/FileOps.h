@@ -28,5 +28,17 @@ void RemoveJournalFiles(const std::string& path);
 bool PathExists(const std::string& path);
 // A regular file of 0 bytes.
 bool IsEmptyFile(const std::string& path);
+// Something at path (links followed) that is neither a regular file nor a
+// folder: a FIFO, a socket, a device. Opening one may block or read forever.
+bool IsSpecialFile(const std::string& path);
+
+// Which file a path names, to tell whether it still names the same one.
+struct FileIdentity {
+    bool known = false;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const std::string& path);
 
 }  // namespace recstore

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "FileOps.h"
 #include "platform/DateTime.h"
 
 namespace recstore {
@@ -24,6 +25,8 @@ bool LogReader::Open(const std::string& path) {
     Close();
     m_Error.clear();
     m_Path = path;
+    // A FIFO or a device would hold the open, or the reading, for good.
+    if (IsSpecialFile(path)) return Fail(path + ": not a regular file");
     if (!m_Db.Open(path, SQLITE_OPEN_READONLY)) return Fail(m_Db.Error());
     std::string error;
     if (!CheckLogFile(m_Db, path, error)) {

@@ -90,8 +90,9 @@ bool LogWriter::Create(const std::string& path, const std::vector<LogPoint>& hea
 
 bool LogWriter::Append(const std::string& path, const std::vector<LogPoint>& header,
                        const WriterSettings& settings) {
-    // An empty file (as touch leaves it) holds no log yet: a new one starts there.
-    if (!PathExists(path) || IsEmptyFile(path)) return Create(path, header, settings);
+    // An empty file (as touch leaves it) holds no log yet, and a FIFO or a
+    // device none at all: a new one takes its place, without opening it.
+    if (!PathExists(path) || IsEmptyFile(path) || IsSpecialFile(path)) return Create(path, header, settings);
     Close();
     m_Path = path;
     m_Settings = settings;
@@ -111,6 +112,7 @@ bool LogWriter::Append(const std::string& path, const std::vector<LogPoint>& hea
 
 bool LogWriter::OpenDb() {
     if (!m_Db.Open(m_Path, SQLITE_OPEN_READWRITE)) return FailDb();
+    m_Identity = IdentityOf(m_Path);
     std::string mode;
     if (!m_Db.QueryText("PRAGMA journal_mode = WAL", mode)) return FailDb();
     if (mode != "wal") return Fail(m_Path + ": cannot use write-ahead logging (" + mode + ")");
@@ -232,6 +234,13 @@ bool LogWriter::Write(const TMeasDataList& values) {
     }
     if (!m_Db.IsOpen()) return false;
     if (!StoreCycle(values, periodKey)) return false;
+    // A file removed (its folder with it) or replaced under the writer still
+    // takes every cycle, into nothing anyone can read: the cycle counts as
+    // lost and the log closes, to be made again where it was.
+    if (IdentityOf(m_Path) != m_Identity) {
+        CloseDb();
+        return Fail(m_Path + ": the log file is no longer in its place (removed or replaced)");
+    }
     m_Error = copyError;
     const auto steadyNow = m_Clock.SteadyNow();
     if (steadyNow - m_LastFlush >= kFlushInterval) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BaseDataStorage.h"
+#include "FileOps.h"
 #include "LogSchema.h"
 #include "Sqlite.h"
 
@@ -64,6 +65,7 @@ private:
 
     platform::Clock& m_Clock;
     std::string m_Path;
+    FileIdentity m_Identity;   // the file open at m_Path
     WriterSettings m_Settings;
     SqliteDb m_Db;
     SqliteStmt m_Insert;

@@ -36,6 +36,15 @@ protected:
         m_Lists->RebuildPollingPoints();
     }
     void Press() { m_Collection->BitBtnStartDrawingClick(); }
+    // Collection started, logging to the file; the log's status panel.
+    QLabel* StartLogging() {
+        Prepare();
+        auto* panel = new QLabel(&m_Window);
+        m_Trend->LogHandOver().SetStatusPanel(panel);
+        m_SaveToFile->setChecked(true);
+        Press();
+        return panel;
+    }
     int Tag() const { return m_StartDrawingButton->property("Tag").toInt(); }
     // Writes one cycle through the chart's intake.
     void WriteCycle(double value) {
@@ -261,11 +270,7 @@ private:
 };
 
 TEST_F(CollectionTest, AFailingLogStopsLoggingVisiblyKeepsDrawingAndIsTriedAgain) {
-    Prepare();
-    QLabel panel(&m_Window);
-    m_Trend->LogHandOver().SetStatusPanel(&panel);
-    m_SaveToFile->setChecked(true);
-    Press();
+    QLabel& panel = *StartLogging();
     ASSERT_EQ(Tag(), 1);
     const QString logging = QString::fromStdString("Lokitiedosto:" + m_Settings.SavingFile);
     EXPECT_EQ(panel.text(), logging);
@@ -303,6 +308,35 @@ TEST_F(CollectionTest, AFailingLogStopsLoggingVisiblyKeepsDrawingAndIsTriedAgain
     EXPECT_EQ(values.front(), 1);
     EXPECT_EQ(std::vector<double>(values.end() - 2, values.end()), (std::vector<double>{2, 3}));
     EXPECT_EQ(std::count(values.begin(), values.end(), 200), 0);
+}
+
+TEST_F(CollectionTest, ALogWhoseFolderIsRemovedStopsVisiblyAndIsMadeAgainWhenTheFolderReturns) {
+    const std::string folder = m_Folder + "/gone";
+    std::filesystem::create_directory(folder);
+    m_Settings.SavingFile = folder + "/trend.otr";
+    QLabel& panel = *StartLogging();
+    ASSERT_EQ(Tag(), 1);
+    WriteCycle(1);
+    m_Messages.clear();
+
+    std::filesystem::remove_all(folder);
+    WriteCycle(2);
+    WriteCycle(3);
+    EXPECT_TRUE(m_Trend->LogHandOver().Failing());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.text(), QString::fromStdString("Loki pysähtynyt:" + m_Settings.SavingFile));
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_NE(MessageTexts()[0].find("kirjoittaminen epäonnistui"), std::string::npos) << MessageTexts()[0];
+
+    std::filesystem::create_directory(folder);
+    WriteCycle(4);
+    EXPECT_FALSE(m_Trend->LogHandOver().Failing());
+    EXPECT_EQ(panel.text(), QString::fromStdString("Lokitiedosto:" + m_Settings.SavingFile));
+    WriteCycle(5);
+    Press();
+    // A new log where the old one was, with the values from the resume on.
+    EXPECT_EQ(ReadLog().second, (std::vector<double>{4, 5}));
+    EXPECT_EQ(MessageTexts().size(), 1u);
 }
 
 }  // namespace

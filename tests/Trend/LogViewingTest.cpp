@@ -21,6 +21,7 @@
 #include "TrendRig.h"
 #include "ValueLists.h"
 #include "ViewerFixture.h"
+#include "testsupport/Fifo.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -434,6 +435,17 @@ TEST_F(LogViewWindowTest, FileOnTheCommandLineIsDrawnAndNamedInTheStatusBar) {
     EXPECT_TRUE(w->Chart->xAxis->range().contains(now + 1));
     EXPECT_DOUBLE_EQ(w->Chart->xAxis->range().size(), 60 + w->CSpinEdit_TimeWindow->value() * 3600.0);
     EXPECT_EQ(w->StatusPanels[4]->text().toStdString(), "Lokitiedosto:" + w->Settings().SavingFile);
+    EXPECT_EQ(w->Points(), w->Connection()->GetPollingPoints());
+    EXPECT_TRUE(w->StartDrawingButton->isEnabled());
+}
+
+TEST_F(LogViewWindowTest, AFifoOnTheCommandLineIsRefusedWithoutBeingOpened) {
+    const std::string path = m_Folder + "/x.otr";
+    testsupport::FifoWatch fifo(path);
+    auto w = Started({"FILE=" + path});
+    ASSERT_TRUE(WaitUntil([&] { return !m_Messages.empty(); }));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Tiedoston avaus epäonnistui"});
+    EXPECT_FALSE(fifo.Opened());
     EXPECT_EQ(w->Points(), w->Connection()->GetPollingPoints());
     EXPECT_TRUE(w->StartDrawingButton->isEnabled());
 }
