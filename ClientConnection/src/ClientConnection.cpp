@@ -28,10 +28,17 @@ TClientConnection::~TClientConnection() {
 bool TClientConnection::IsServerConnection() const { return m_Socket.load() != -1; }
 
 bool TClientConnection::ServerConnect() {
-    std::lock_guard<std::mutex> closing(m_CloseMutex);
     if (IsServerConnection()) return true;
-    m_Socket.store(CreateClientSocket(m_Port, m_Host.c_str()));
-    return IsServerConnection();
+    // Connecting may take long: Abort must not wait for it.
+    const int socket = CreateClientSocket(m_Port, m_Host.c_str());
+    if (socket == -1) return false;
+    std::lock_guard<std::mutex> closing(m_CloseMutex);
+    if (IsServerConnection()) {
+        DestroyClientSocket(socket);   // another thread connected meanwhile
+        return true;
+    }
+    m_Socket.store(socket);
+    return true;
 }
 
 bool TClientConnection::ServerDisconnect() {
