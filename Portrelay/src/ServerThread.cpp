@@ -3,6 +3,8 @@
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -333,11 +335,13 @@ void TServer::Serve() {
             if (errno != EINTR) LogWindowPrint("Error in selecting socket from socket set!");
             continue;
         }
+        // The replies first: their clients have waited for the line already.
+        for (int i = 0; i < ready; ++i)
+            if (events[i].data.fd == m_Line.DoneDescriptor()) SendReplies();
         for (int i = 0; i < ready; ++i) {
             const int fd = events[i].data.fd;
             if (fd == clientset::WakeDescriptor()) TakeNewClients();
-            else if (fd == m_Line.DoneDescriptor()) SendReplies();
-            else ServeClient(fd, events[i].events);
+            else if (fd != m_Line.DoneDescriptor()) ServeClient(fd, events[i].events);
         }
         if (!m_Timed.empty()) DropStalled();
     }
@@ -350,6 +354,11 @@ TServer& Server() {
 }
 
 void ServerThread() {
+    // Every client waits for the line: a wake-up of this thread (a reply to
+    // send, a request come) never preempts the line's thread, which would
+    // then be late for the controller's answer.
+    const sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Server().Serve();
 }
