@@ -3,6 +3,7 @@
 
 #include "CakeCom.h"
 #include "MainForm.h"
+#include "WorkerPool.h"
 #include "platform/GuiApplication.h"
 #include "platform/QtMessageHook.h"
 #include "platform/TerminationSignals.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     // The title of the application window, by which the viewer finds it.
     QApplication::setApplicationName(QString::fromUtf8("SMS Simulaattori"));
     platform::InstallQtMessageHook();
+    KeepQtWorkerPoolFixed();
     // The program's components, as the program carries them.
     CakeCom::Register();
     try {

@@ -13,12 +13,17 @@
 #include <QTreeWidget>
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QUrl>
+
+#include <dirent.h>
+#include <thread>
 
 #include "About.h"
 #include "LimitedMemo.h"
 #include "MessageView.h"
 #include "TextbenchFixture.h"
+#include "WorkerPool.h"
 
 // Records the addresses the desktop would open.
 class UrlRecorder : public QObject {
@@ -134,3 +139,35 @@ TEST_F(TextbenchTest, HelpPageAndAboutBox) {
 
 #include "TextbenchWindowTest.moc"
 
+namespace {
+
+size_t Entries(const char* folder) {
+    size_t n = 0;
+    if (DIR* d = ::opendir(folder)) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+
+}  // namespace
+
+// Painting that converts a large image, as a backing store of another format
+// than the screen's does, over and over: one worker thread (with its
+// descriptor) is added by the first conversion and none after it.
+TEST(QtWorkerPool, ImageWorkKeepsOneThreadThatStays) {
+    KeepQtWorkerPoolFixed();
+    QImage picture(1200, 800, QImage::Format_RGB16);   // many rows: the conversion is split
+    picture.fill(Qt::darkGreen);
+    // A thread started and ended first: a runtime helper that comes with the
+    // first thread (the thread checker's) is then in the count already.
+    std::thread([] {}).join();
+    const size_t threads = Entries("/proc/self/task"), descriptors = Entries("/proc/self/fd");
+    for (int i = 0; i < 40; ++i) {
+        const QImage converted = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(converted.pixel(0, 0), picture.pixel(0, 0));
+        EXPECT_LE(Entries("/proc/self/task"), threads + 1) << i;
+        EXPECT_LE(Entries("/proc/self/fd"), descriptors + 1) << i;
+    }
+}
