@@ -1,7 +1,7 @@
 // The GSM relay with its real controls, the real modem library and the GSM
 // modem emulator on a pseudo-terminal: opening and closing, the modem's
 // events, every phone message handed over in turn, answers sent back only
-// while the modem is ready, and the queue kept over a shut-down.
+// while the modem is open, and the queue kept over a shut-down.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -143,10 +143,10 @@ TEST_F(GsmRelayTest, EveryPhoneMessageReachesTheControllerInTurn) {
     EXPECT_EQ(relay->WaitingToRelay(), 0u);
 }
 
-TEST_F(GsmRelayTest, AnswersGoBackOnlyWhileReadyAndNeverToATypedMessage) {
+TEST_F(GsmRelayTest, AnswersGoBackOnlyWhileOpenAndNeverToATypedMessage) {
     char number[21] = "+358401234567";
     char text[161] = "T\xE4m\xE4 on vastaus";
-    relay->ForwardAnswer(number, text);   // closed: not ready
+    relay->ForwardAnswer(number, text);   // closed: only shown
     OpenReady();
     char typed[21] = "1234";
     relay->ForwardAnswer(typed, text);
