@@ -40,6 +40,7 @@ namespace {
 
 constexpr const char* HELP_FILE = "HELP.html";
 constexpr int kCloseDialogRounds = 16;   // dialogs open over each other at most
+constexpr int kCloseRetryMs = 50;        // a close that waits for a box to return
 
 }  // namespace
 
@@ -201,7 +202,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         // which the reader's end would wait for: the window closes once the
         // box has returned to it.
         event->ignore();
-        QTimer::singleShot(0, this, [this] { close(); });
+        QTimer::singleShot(kCloseRetryMs, this, [this] { close(); });
         return;
     }
     Shutdown();
