@@ -12,8 +12,8 @@
 #include <QTextCursor>
 #include <QTreeWidget>
 
-#include "MessageHandler.h"
 #include "LimitedMemo.h"
+#include "MessageHandler.h"
 #include "MessageReader.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
