@@ -19,6 +19,10 @@ constexpr std::chrono::milliseconds MESSAGE_TIME_LIMIT{2000};
 // A reply must have left whole within this time, or its client, which does
 // not take its replies, is dropped.
 constexpr std::chrono::milliseconds REPLY_SEND_TIME_LIMIT{2000};
+// Reply bytes a connection may hold unsent (beyond what its peer's window
+// takes): more than any one reply, as a client reads each reply before its
+// next request.
+constexpr int REPLY_UNSENT_LIMIT = 4096;
 // TCP keep-alive of a client connection: the first probe after this many
 // idle seconds, then one every interval; after the count of unanswered
 // probes the peer is taken as gone (about 25 s), and so is its place.
@@ -33,8 +37,9 @@ bool OpenServerSocket(int port);
 // OpenServerSocket opened; false, with the reason in why, when they could
 // not be started (the socket is closed then).
 bool StartServerThread(std::string* why);
-// Options of an accepted client connection: replies leave at once, and a
-// peer that went away without a word is found by keep-alive probes.
+// Options of an accepted client connection: replies leave at once, a peer
+// that went away without a word is found by keep-alive probes, and replies
+// that a peer does not take wait in the server, not in the kernel.
 void PrepareClientSocket(int socket);
 // Connected clients, read under the client set's mutex.
 int GetClientCount();

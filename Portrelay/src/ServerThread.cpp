@@ -373,6 +373,11 @@ void PrepareClientSocket(int socket) {
     ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
     ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
     ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    // A reply has left once the peer's window took it: replies that pile up
+    // unsent for a peer that does not read wait in its sender (and drop it in
+    // time) instead of in megabytes of kernel buffer.
+    const int unsent = REPLY_UNSENT_LIMIT;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
 }
 
 bool OpenServerSocket(int port) {

@@ -600,9 +600,8 @@ TEST_F(RelayTest, HostileClientsNeverStopAWellBehavedOne) {
     ::close(idle);
 }
 
-// A client that sends requests and never reads its replies. Its socket
-// buffers are small, but the server's end of the connection takes
-// megabytes: reads of the longest variable fill it soonest.
+// A client that sends requests (reads of the longest variable) and never
+// reads its replies; its socket buffers are small.
 class NonReader {
 public:
     explicit NonReader(int port) {
