@@ -8,6 +8,10 @@
 //     alone beside the raw read;
 //   - the viewer's main window opening and drawing the file up to its full
 //     view, and one replot of the opened month.
+// Then as many values spread over many points: a log of 10,000 points (the
+// log library's limit) with one value each, opened beside a log of 15
+// points with the same number of values in all; the wide one should take at
+// most 3 times as long (the point lists are filled once, not once a point).
 //   trend_logview_bench [LOG_FILE]   (made when missing; default /tmp/trend_logview_bench.otr)
 #include <QApplication>
 
@@ -47,22 +51,22 @@ double Value(int point, int cycle) {
     return 20 + 10 * std::sin(cycle * 0.001 + point) + 3 * std::sin(cycle * 0.037 * (point + 1));
 }
 
-bool Generate(const std::string& path) {
+bool Generate(const std::string& path, int points = kPoints, int cycles = kCycles) {
     CLog log;
     log.SetLogFile(path);
     log.ClearPoints();
-    for (int i = 0; i < kPoints; ++i)
-        log.AddPoint("Kattila(QM-410)", "Mittaus " + std::to_string(i + 1), "C", i + 1 < kPoints);
+    for (int i = 0; i < points; ++i)
+        log.AddPoint("Kattila(QM-410)", "Mittaus " + std::to_string(i + 1), "C", i + 1 < points);
     if (!log.Open(omCreate)) {
         std::fprintf(stderr, "cannot create %s: %s\n", path.c_str(), log.GetErrorText().c_str());
         return false;
     }
     const platform::TDateTime start = platform::EncodeDateTime(2026, 10, 1, 0, 0, 0);
-    std::vector<TMeasData> samples(kPoints);
+    std::vector<TMeasData> samples(points);
     TMeasDataList list;
     for (TMeasData& s : samples) list.push_back(&s);
-    for (int c = 0; c < kCycles; ++c) {
-        for (int i = 0; i < kPoints; ++i) samples[i] = TMeasData{Value(i, c), start + c * 5.0 / 86400.0, false};
+    for (int c = 0; c < cycles; ++c) {
+        for (int i = 0; i < points; ++i) samples[i] = TMeasData{Value(i, c), start + c * 5.0 / 86400.0, false};
         if (!log.WriteValues(list)) return false;
     }
     log.Close();
@@ -154,6 +158,35 @@ std::vector<double> Reference(const std::string& path, int argc, char** argv) {
 }
 
 // The viewer's window opening the file up to its full view, then one replot.
+std::vector<double> Viewer(const std::string& path, int argc, char** argv);
+
+// The wide log beside the narrow one, each opened by the viewer in a child
+// of its own, in alternating rounds.
+int ManyPoints(int argc, char** argv) {
+    constexpr int kWidePoints = 10000;
+    constexpr int kNarrowCycles = (kWidePoints + kPoints - 1) / kPoints;
+    const std::string wide = "/tmp/trend_logview_bench_wide.otr";
+    const std::string narrow = "/tmp/trend_logview_bench_narrow.otr";
+    if (!std::filesystem::exists(wide) && !Generate(wide, kWidePoints, 1)) return 1;
+    if (!std::filesystem::exists(narrow) && !Generate(narrow, kPoints, kNarrowCycles)) return 1;
+    std::vector<double> ratios;
+    for (int round = 1; round <= 3; ++round) {
+        const std::vector<double> n = InChild([&] { return Viewer(narrow, argc, argv); });
+        const std::vector<double> w = InChild([&] { return Viewer(wide, argc, argv); });
+        if (n.size() < 5 || w.size() < 5) {
+            std::fprintf(stderr, "a measurement failed\n");
+            return 1;
+        }
+        ratios.push_back(w[0] / n[0]);
+        std::printf("round %d: %d points x 1 value (%.0f drawn) opened in %.3f s; %d points x %d values (%.0f drawn) "
+                    "in %.3f s = %.2f x (goal <= 3)\n",
+                    round, kWidePoints, w[4], w[0], kPoints, kNarrowCycles, n[4], n[0], w[0] / n[0]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("many points: %.2f x the few (median of 3 rounds; worst %.2f)\n", ratios[1], ratios.back());
+    return 0;
+}
+
 std::vector<double> Viewer(const std::string& path, int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string folder = std::filesystem::temp_directory_path() / ("trend_logview_bench." + std::to_string(getpid()));
@@ -193,6 +226,7 @@ int main(int argc, char** argv) {
         if (!Generate(path)) return 1;
         std::printf("  written in %.1f s\n", Seconds(Clock::now() - t));
     }
+    if (const int failed = ManyPoints(argc, argv)) return failed;
     constexpr int kRounds = 3;
     const double values = static_cast<double>(kPoints) * kCycles;
     const double seriesMb = values * kValueBytes / (1024.0 * 1024.0);

@@ -150,6 +150,28 @@ TEST_F(LogViewingTest, FileLongerThanASeriesKeepsWithMorePointsThanSeriesIsDrawn
     EXPECT_FALSE(m_View->ProgressWindow()->isVisible());
 }
 
+TEST_F(LogViewingTest, ManyPointsFillTheListsOnceAndMakeNoLegendEntries) {
+    // Filling a list once a point made the rows written grow with the square of the points.
+    const std::string path = File("wide.otr");
+    constexpr int kPoints = 60;
+    WriteLog(path, kPoints, 1);
+    int cursorRows = 0, pollingRows = 0;
+    QObject::connect(m_Lists->ListViewCursorValues->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { cursorRows += last - first + 1; });
+    QObject::connect(m_PollingList->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { pollingRows += last - first + 1; });
+    m_View->OpenLogFile(path);
+    ASSERT_TRUE(m_Messages.empty());
+    EXPECT_EQ(cursorRows, kPoints);
+    EXPECT_EQ(pollingRows, kPoints);
+    // Each point on a series of its own, the lowest free ones.
+    std::vector<int> indexes;
+    for (CMeasurePoint* p : *m_Points) indexes.push_back(p->GetDrawingSettings()->seriesIndex);
+    std::sort(indexes.begin(), indexes.end());
+    for (int i = 0; i < kPoints; ++i) EXPECT_EQ(indexes[i], i);
+    EXPECT_EQ(m_Chart->legend->itemCount(), 0);
+}
+
 TEST_F(LogViewingTest, FailuresTellWhyChangeNothingOnDiskAndReturnOnline) {
     // A log whose samples are damaged in the middle: the header reads, the values do not.
     const std::string damaged = File("damaged.otr");

@@ -52,6 +52,9 @@ public:
     // point set up again (the devices event, and right after a search).
     void RefillFromDevices();
     bool SetupPollingPoint(CMeasurePoint* point);
+    // The drawn points given, each on the lowest series no other drawn point
+    // holds, in their order; the lists filled once after them all.
+    bool SetupPollingPoints(const TMeasPointList& setUp);
 
     void ComboBoxDevicesChange();
     void ComboBoxGroupsChange();

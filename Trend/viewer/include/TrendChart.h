@@ -2,7 +2,10 @@
 // The viewer's chart widget: a QCustomPlot that can redraw its top layer's
 // own buffer alone and repaint only a strip of itself, so a thin mark on
 // that layer (the value cursor) appears and goes without compositing the
-// whole chart again.
+// whole chart again. Its series get no legend entries: the chart shows no
+// legend (the pictures draw their own), and with an entry for each series,
+// adding or removing one re-lays the legend, so thousands of series took
+// minutes to make and to clear.
 #include <QRect>
 
 #include <functional>
@@ -11,7 +14,7 @@
 
 class TTrendChart : public QCustomPlot {
 public:
-    using QCustomPlot::QCustomPlot;
+    explicit TTrendChart(QWidget* parent = nullptr);
 
     // Clears the buffer of layer, which must be the top layer in buffered
     // mode, has paint draw into it and repaints strip. False (nothing done)

@@ -47,11 +47,11 @@ void TLogViewing::OpenLogFile(const std::string& path) {
 
     m_Trend.ResetCursorIndexMap();
     for (int i = 0; i < static_cast<int>(filePoints->size()); ++i) {
-        CMeasurePoint* p = (*filePoints)[i];
-        TDrawingSettings* ds = p->GetDrawingSettings();
+        TDrawingSettings* ds = (*filePoints)[i]->GetDrawingSettings();
         if (ds->penColor == 0) ds->penColor = DefaultPenColor(i);
-        m_Lists.SetupPollingPoint(p);
     }
+    // All at once: the lists are filled once, not once a point.
+    m_Lists.SetupPollingPoints(*filePoints);
     m_FileInLists = true;
     m_Trend.ApplyDrawingSettings();
     m_Trend.KuvaajanTyhjentaminenMainMenuClick();

@@ -1,5 +1,10 @@
 #include "PointLists.h"
 
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 #include "COnlineManager.h"
 #include "TrendSeries.h"
@@ -306,30 +312,51 @@ void TPointLists::FillMeasureCombo() {
 void TPointLists::RebuildPollingPoints() {
     ListViewPollingPoints->clear();
     if (!m_Links.points) return;
-    for (CMeasurePoint* p : *m_Links.points) SetupPollingPoint(p);
+    SetupPollingPoints(*m_Links.points);
 }
 
 bool TPointLists::SetupPollingPoint(CMeasurePoint* point) {
-    if (!point || !m_Links.points) return false;
+    if (!point) return false;
+    return SetupPollingPoints({point});
+}
+
+bool TPointLists::SetupPollingPoints(const TMeasPointList& setUp) {
+    if (!m_Links.points) return false;
     TMeasPointList& points = *m_Links.points;
     while (m_Links.series.size() < points.size()) m_Trend.AppendSeries();
 
-    // The lowest index no drawn point holds; the series above guarantee one.
-    TDrawingSettings* ds = point->GetDrawingSettings();
-    ds->seriesIndex = -1;
-    for (int candidate = 0; candidate < static_cast<int>(m_Links.series.size()); ++candidate) {
-        const bool taken = std::any_of(points.begin(), points.end(), [&](CMeasurePoint* p) {
-            return p->GetDrawingSettings()->seriesIndex == candidate;
-        });
-        if (!taken) {
-            ds->seriesIndex = candidate;
-            break;
-        }
+    // How many drawn points hold each series, and the series none holds, so
+    // each point takes the lowest free one without a pass over all points.
+    const int seriesCount = static_cast<int>(m_Links.series.size());
+    std::vector<int> holders(static_cast<std::size_t>(seriesCount), 0);
+    for (CMeasurePoint* p : points) {
+        const int index = p->GetDrawingSettings()->seriesIndex;
+        if (index >= 0 && index < seriesCount) ++holders[static_cast<std::size_t>(index)];
     }
-    // Colour 0 means none: the series index picks a default.
-    if (ds->penColor == 0) ds->penColor = DefaultPenColor(ds->seriesIndex);
-    point->SetPollint(true);
-    point->SetCursorIndexOffset(m_Trend.SampleCounter());
+    const std::unordered_set<CMeasurePoint*> drawnPoints(points.begin(), points.end());
+    std::set<int> free;
+    for (int index = 0; index < seriesCount; ++index)
+        if (holders[static_cast<std::size_t>(index)] == 0) free.insert(index);
+
+    for (CMeasurePoint* point : setUp) {
+        if (!point) continue;
+        TDrawingSettings* ds = point->GetDrawingSettings();
+        // The point lets go of its series first: it may take it again.
+        const bool drawn = drawnPoints.count(point) != 0;
+        if (drawn && ds->seriesIndex >= 0 && ds->seriesIndex < seriesCount &&
+            --holders[static_cast<std::size_t>(ds->seriesIndex)] == 0)
+            free.insert(ds->seriesIndex);
+        ds->seriesIndex = -1;
+        if (!free.empty()) {
+            ds->seriesIndex = *free.begin();
+            free.erase(free.begin());
+            if (drawn) ++holders[static_cast<std::size_t>(ds->seriesIndex)];
+        }
+        // Colour 0 means none: the series index picks a default.
+        if (ds->penColor == 0) ds->penColor = DefaultPenColor(ds->seriesIndex);
+        point->SetPollint(true);
+        point->SetCursorIndexOffset(m_Trend.SampleCounter());
+    }
 
     FillPollingList(false);
     FillMeasureCombo();

@@ -1,5 +1,7 @@
 #include "TrendChart.h"
 
+TTrendChart::TTrendChart(QWidget* parent) : QCustomPlot(parent) { setAutoAddPlottableToLegend(false); }
+
 bool TTrendChart::RedrawTopLayer(QCPLayer* top, const std::function<void(QCPPainter*)>& paint, const QRect& strip) {
     if (!top || top != layer(layerCount() - 1) || top->mode() != QCPLayer::lmBuffered || mPaintBuffers.isEmpty() ||
         hasInvalidatedPaintBuffers())
