@@ -4,6 +4,7 @@
 
 #include "ChartTime.h"
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "TrendRig.h"
@@ -155,6 +156,33 @@ TEST_F(TrendSeriesTest, AutomaticValueAxisFollowsDroppedAndClearedPoints) {
     m_Series[a->GetDrawingSettings()->seriesIndex]->setVisible(false);
     Cycle({Sample(40, 75), Sample(23, 75)});
     EXPECT_EQ(m_Chart->yAxis->range().center(), 23.0);   // all alike: centred, the size kept
+}
+
+TEST_F(TrendSeriesTest, InfiniteValuesAreGapsAndLeaveTheValueAxisToTheFiniteOnes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    CMeasurePoint* a = NewPoint("a");
+    CMeasurePoint* b = NewPoint("b");
+    // An offset that overflows the drawn value is as infinite.
+    b->GetDrawingSettings()->shiftFactor = 1e308;
+    Draw({a, b});
+    m_Trend->SetValueAxisAutomatic(true);
+    Cycle({Sample(10, 0), Sample(std::nan(""), 0)});
+    Cycle({Sample(inf, 5), Sample(1e308, 5)});
+    Cycle({Sample(-inf, 10), Sample(std::nan(""), 10)});
+    Cycle({Sample(30, 15), Sample(std::nan(""), 15)});
+    const std::vector<double> drawn = Values(0);
+    ASSERT_EQ(drawn.size(), 4u);
+    EXPECT_EQ(drawn[0], 10);
+    EXPECT_TRUE(std::isnan(drawn[1]) && std::isnan(drawn[2])) << drawn[1] << " " << drawn[2];
+    EXPECT_EQ(drawn[3], 30);
+    EXPECT_TRUE(std::isnan(Values(1)[1])) << Values(1)[1];
+    EXPECT_EQ(m_Chart->yAxis->range().lower, 10);
+    EXPECT_EQ(m_Chart->yAxis->range().upper, 30);
+    // The same from a whole pass over the series (it changed elsewhere).
+    m_Series[a->GetDrawingSettings()->seriesIndex]->data()->add(QCPGraphData(ToAxisTime(At(20)), inf));
+    Cycle({Sample(20, 25), Sample(std::nan(""), 25)});
+    EXPECT_EQ(m_Chart->yAxis->range().lower, 10);
+    EXPECT_EQ(m_Chart->yAxis->range().upper, 30);
 }
 
 TEST_F(TrendSeriesTest, FaultySamplesAreDrawnCountedAndInTheStatistics) {

@@ -16,14 +16,14 @@ public:
     // Before count points are dropped from the front of the series, and after.
     void BeforeDrop(QCPGraph* series, int count);
     void AfterDrop(QCPGraph* series);
-    // The span of the values of the visible, non-empty series; found is
-    // false when there is none.
+    // The span of the finite values of the visible, non-empty series; found
+    // is false when there is none.
     QCPRange Span(const std::vector<QCPGraph*>& series, bool& found);
 
 private:
     struct Entry {
         bool valid = false;    // range and signature describe the data
-        bool found = false;    // the data holds a value that is not NaN
+        bool found = false;    // the data holds a finite value
         QCPRange range;
         int count = 0;
         double firstKey = 0;
@@ -33,6 +33,8 @@ private:
     static void Sign(Entry& e, const QCPGraph* series);
     static bool InStep(const Entry& e, const QCPGraph* series);
     static void Scan(Entry& e, QCPGraph* series);
+    // Widens the entry's range to a finite value; others count for nothing.
+    static void Include(Entry& e, double v);
 
     std::unordered_map<const QCPGraph*, Entry> m_Entries;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ChartTime.h"
 #include "Debug.h"
@@ -172,7 +173,12 @@ void TTrendSeries::AddMeasValue(const TMeasData& sample, CMeasurePoint* point, b
     }
     // Sample times are to the millisecond; rounding keeps whole seconds whole on the axis.
     const double key = std::round(ToAxisTime(sample.time) * 1000.0) / 1000.0;
-    data->add(QCPGraphData(key, kept + ds->shiftFactor));
+    // An infinite value (a log edited by hand, an offset beyond the doubles)
+    // is drawn as a gap, as "not a number" is: a line to infinity draws
+    // nothing, and the value axis is spanned by the finite values alone.
+    double drawn = kept + ds->shiftFactor;
+    if (!std::isfinite(drawn)) drawn = std::numeric_limits<double>::quiet_NaN();
+    data->add(QCPGraphData(key, drawn));
     m_ValueRanges.Appended(s);
 
     const int count = data->size();

@@ -16,10 +16,20 @@ bool TValueRanges::InStep(const Entry& e, const QCPGraph* series) {
     return e.count == 0 || (data->constBegin()->key == e.firstKey && (data->constEnd() - 1)->key == e.lastKey);
 }
 
+void TValueRanges::Include(Entry& e, double v) {
+    if (!std::isfinite(v)) return;
+    if (!e.found) {
+        e.range = QCPRange(v, v);
+        e.found = true;
+    } else {
+        e.range.expand(v);
+    }
+}
+
 void TValueRanges::Scan(Entry& e, QCPGraph* series) {
-    bool found = false;
-    e.range = series->data()->valueRange(found);
-    e.found = found;
+    // Finite values only: one infinity would span the axis to nowhere.
+    e.found = false;
+    for (const QCPGraphData& d : *series->data()) Include(e, d.value);
     e.valid = true;
     Sign(e, series);
 }
@@ -37,14 +47,7 @@ void TValueRanges::Appended(QCPGraph* series) {
     }
     const double v = (data->constEnd() - 1)->value;
     if (e.count == 0) e.found = false;
-    if (!std::isnan(v)) {
-        if (!e.found) {
-            e.range = QCPRange(v, v);
-            e.found = true;
-        } else {
-            e.range.expand(v);
-        }
-    }
+    Include(e, v);
     Sign(e, series);
 }
 
@@ -56,7 +59,7 @@ void TValueRanges::BeforeDrop(QCPGraph* series, int count) {
     bool inside = true;
     auto it = series->data()->constBegin();
     for (int i = 0; i < count && it != series->data()->constEnd(); ++i, ++it)
-        if (!std::isnan(it->value) && (it->value <= e.range.lower || it->value >= e.range.upper)) inside = false;
+        if (std::isfinite(it->value) && (it->value <= e.range.lower || it->value >= e.range.upper)) inside = false;
     e.keepAtDrop = inside;
 }
 
