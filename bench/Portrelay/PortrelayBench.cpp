@@ -83,7 +83,8 @@ void Print(const char* what, const Figures& f) {
                 f.median, f.p99, f.max, f.failed);
 }
 
-Figures Direct(bool report) {
+// count exchanges of variable 10 through the line driver alone.
+Figures Direct(int count, bool report) {
     std::vector<double> samples;
     if (TLX_module_open() != TLX_OK || TLX_Open(0, kComPort - 1, 0, nullptr, nullptr, nullptr, 0) != TLX_OK) {
         std::printf("direct: the line did not open\n");
@@ -94,7 +95,7 @@ Figures Direct(bool report) {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
     int failed = 0;
     const auto start = Clock::now();
-    for (int i = 0; i < kRequests; ++i) {
+    for (int i = 0; i < count; ++i) {
         const auto t = Clock::now();
         uint8_t ok = 0;
         uint16_t length = 0;
@@ -106,7 +107,7 @@ Figures Direct(bool report) {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
     if (report)
         std::printf("line driver alone: CPU %.1f us an exchange\n",
-                    ((cpu1.tv_sec - cpu0.tv_sec) * 1e9 + (cpu1.tv_nsec - cpu0.tv_nsec)) / kRequests / 1e3);
+                    ((cpu1.tv_sec - cpu0.tv_sec) * 1e9 + (cpu1.tv_nsec - cpu0.tv_nsec)) / count / 1e3);
     TLX_Close(0, kComPort);
     TLX_module_close();
     return Summarise(samples, seconds, failed);
@@ -331,22 +332,25 @@ int main() {
     emulator.SetVariable(0, 10, {0x01, 0x2C});
     ::setenv("TARVIX_PORT_DIR", portDir.c_str(), 1);
 
-    std::printf("Reading variable 10 of device 0, %d requests each, emulator on a pseudo-terminal\n", kRequests);
+    std::printf("Reading variable 10 of device 0, emulator on a pseudo-terminal: %d exchanges a run of the line\n"
+                "driver alone (as many as the clients make together), %d requests of one client\n",
+                kManyRequests, kRequests);
     const int port = FreePort();
     const pid_t server = StartServer(port, portDir);
 
     // Each round: the line driver alone (D) between every two runs through
     // the server; one client, 8 and 64 clients are compared with the D runs
-    // just before and after them, the client beside the non-readers with the
+    // just before and after them (as long as a run of the clients, so both
+    // see the machine's speed of the same moments), the client beside the non-readers with the
     // client alone in the same round. Round 1 reports every figure.
     std::vector<double> latencyRatios, addedMicros, shares8, shares64, goodRates, goodP99s;
     int nonReaderDrops = 0, failedReads = 0;
-    Figures before = Direct(true);
+    Figures before = Direct(kManyRequests, true);
     for (int round = 1; round <= kRounds; ++round) {
         const bool report = round == 1;
         if (report) Print("line driver alone", before);
         const Figures relayed = ThroughServer(port, kRequests);
-        Figures after = Direct(false);
+        Figures after = Direct(kManyRequests, false);
         if (report) Print("Relaylink + Portrelay", relayed);
         const double directMedian = (before.median + after.median) / 2;
         latencyRatios.push_back(relayed.median / directMedian);
@@ -355,7 +359,7 @@ int main() {
         before = after;
         for (const int clients : {8, 64}) {
             const Figures served = ManyClients(port, emulator, clients, server, report);
-            after = Direct(false);
+            after = Direct(kManyRequests, false);
             (clients == 8 ? shares8 : shares64).push_back(served.perSecond / ((before.perSecond + after.perSecond) / 2));
             failedReads += before.failed + served.failed;
             before = after;
