@@ -66,6 +66,28 @@ TEST_F(ChartViewTest, MinutesWithoutHoursAreLabelledAsMinutes) {
         EXPECT_EQ(labels[i].toStdString(), platform::FormatDateTime("nn:ss ", FromAxisTime(ticks[i])));
 }
 
+TEST_F(ChartViewTest, ZoomedInTicksNeverRepeatALabel) {
+    struct ZoomCase {
+        bool h, mi, s, d, mo, y;
+        double seconds;   // the shown span
+    };
+    const ZoomCase cases[] = {
+        {1, 1, 0, 1, 1, 0, 3 * 60},         {1, 1, 0, 1, 1, 0, 20},         {1, 0, 0, 1, 1, 0, 2 * 3600},
+        {0, 0, 0, 1, 1, 0, 2 * 86400},      {0, 0, 0, 0, 1, 1, 60 * 86400}, {0, 1, 1, 0, 0, 0, 5},
+    };
+    const double t = ToAxisTime(platform::EncodeDateTime(2026, 12, 29, 19, 30, 10));
+    for (const ZoomCase& c : cases) {
+        const bool units[] = {c.h, c.mi, c.s, c.d, c.mo, c.y};
+        for (int i = 0; i < 6; ++i) m_Units[i]->setChecked(units[i]);
+        m_View->CheckBox_XAxisChange();
+        SetView(t, t + c.seconds, 0, 100);
+        const QVector<QString> labels = m_Chart->xAxis->tickVectorLabels();
+        for (int i = 1; i < labels.size(); ++i)
+            EXPECT_NE(labels[i], labels[i - 1]) << m_View->BottomAxisFormat().toStdString() << " over " << c.seconds
+                                                << " s";
+    }
+}
+
 TEST_F(ChartViewTest, ValueLimitsWaitForTypingAndKeepRefusedLimits) {
     m_MinY->setValue(10);
     m_MaxY->setValue(50);

@@ -120,7 +120,10 @@ void TChartView::CheckBox_XAxisChange() {
     // formatter would print the month where the operator asked for minutes.
     QString shown = f;
     if (mi && !h) shown.replace(0, 2, "nn");
-    if (auto t = m_Links.chart->xAxis->ticker().dynamicCast<TDateTimeTicker>()) t->SetFormat(shown);
+    // The finest field shown; a month or a year at its longest.
+    constexpr double kDay = 86400;
+    const double unit = s ? 1 : mi ? 60 : h ? 3600 : d ? kDay : mo ? 31 * kDay : y ? 366 * kDay : 0;
+    if (auto t = m_Links.chart->xAxis->ticker().dynamicCast<TDateTimeTicker>()) t->SetFormat(shown, unit);
     m_Links.chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
