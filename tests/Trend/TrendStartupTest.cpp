@@ -3,7 +3,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -94,6 +96,25 @@ TEST_F(Startup, FileOnTheCommandLineStopsTheAutomaticStart) {
     w->FormCreate();
     EXPECT_EQ(w->StartFile(), "/data/old.otr");
     EXPECT_FALSE(w->AutoStartPending());
+}
+
+TEST_F(Startup, StatusPanelsGrowToTheirTextAndTellItWhole) {
+    auto w = MakeWindow();
+    w->resize(2400, 700);
+    w->show();
+    const QString time = QString::fromUtf8("Aika: 29.12.2026 19:32:45");
+    const QString path = QString::fromUtf8("Kuvatiedosto:/home/huolto/kohteet/Koulukatu 12/lämmönjakohuone/kuvat/trendi_kaikki_pisteet.jpg");
+    w->StatusPanels[1]->setText(time);
+    w->StatusPanels[5]->setText(path);
+    ASSERT_TRUE(WaitUntil([&] { return w->StatusPanels[5]->width() > 300; }));
+    EXPECT_GE(w->StatusPanels[1]->width(), w->StatusPanels[1]->fontMetrics().horizontalAdvance(time));
+    EXPECT_GE(w->StatusPanels[5]->width(), w->StatusPanels[5]->fontMetrics().horizontalAdvance(path));
+    // A short text keeps the designed width.
+    EXPECT_GE(w->StatusPanels[2]->width(), 150);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), w->StatusPanels[5]->mapToGlobal(QPoint(2, 2)));
+    // Straight to the panel: the application passes tips only to an active window.
+    static_cast<QObject*>(w->StatusPanels[5])->event(&tip);
+    EXPECT_EQ(w->StatusPanels[5]->toolTip(), path);
 }
 
 TEST_F(Startup, LeftoversOfKilledPictureWritesAreRemoved) {

@@ -23,6 +23,7 @@
 
 #include <climits>
 
+#include "StatusPanel.h"
 #include "ToolIcons.h"
 #include "TrendChart.h"
 #include "qcustomplot.h"
@@ -331,9 +332,8 @@ void TMainTrendiForm::BuildStatusBar() {
     setStatusBar(StatusBar1);
     const int widths[6] = {100, 150, 150, 150, 300, 300};
     for (int i = 0; i < 6; ++i) {
-        StatusPanels[i] = new QLabel(StatusBar1);
+        StatusPanels[i] = new TStatusPanel(widths[i], StatusBar1);
         StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
-        StatusPanels[i]->setFixedWidth(widths[i]);
         StatusBar1->addWidget(StatusPanels[i]);
     }
 }
