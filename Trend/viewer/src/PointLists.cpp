@@ -276,12 +276,16 @@ void TPointLists::FillPollingList(bool refreshOnly) {
     const QSignalBlocker block(ListViewPollingPoints);
     if (!refreshOnly) ListViewPollingPoints->clear();
     TMeasPointList& points = *m_Links.points;
+    // New rows are made apart and added at once: a change to a row in the
+    // list costs a signal of its model, ten a row.
+    QList<QTreeWidgetItem*> added;
     for (int i = 0; i < static_cast<int>(points.size()); ++i) {
         CMeasurePoint* p = points[i];
         TDrawingSettings* ds = p->GetDrawingSettings();
         if (!refreshOnly) ds->indexInLog = i;
-        QTreeWidgetItem* row = Row(ListViewPollingPoints, i, refreshOnly);
+        QTreeWidgetItem* row = refreshOnly ? ListViewPollingPoints->topLevelItem(i) : new QTreeWidgetItem;
         if (!row) break;
+        if (!refreshOnly) added.push_back(row);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setText(0, U(DeviceLabel(p)));
         row->setText(1, U(p->GetName()));
@@ -290,22 +294,28 @@ void TPointLists::FillPollingList(bool refreshOnly) {
         row->setCheckState(0, ds->hidden ? Qt::Unchecked : Qt::Checked);
         for (int c = 0; c < 4; ++c) row->setForeground(c, FromTColor(ds->penColor));
     }
+    ListViewPollingPoints->addTopLevelItems(added);
 }
 
 void TPointLists::FillCursorValueList() {
     if (!m_Links.points) return;
     ListViewCursorValues->clear();
+    QList<QTreeWidgetItem*> rows;
     for (CMeasurePoint* p : *m_Links.points) {
-        auto* row = new QTreeWidgetItem(ListViewCursorValues);
+        auto* row = new QTreeWidgetItem;
         row->setText(0, U(p->GetLogDeviceName() + " " + p->GetName()));
         for (int c = 0; c < 2; ++c) row->setForeground(c, FromTColor(p->GetDrawingSettings()->penColor));
+        rows.push_back(row);
     }
+    ListViewCursorValues->addTopLevelItems(rows);
 }
 
 void TPointLists::FillMeasureCombo() {
     if (!m_Links.points || !ComboBox_Measure) return;
     ComboBox_Measure->clear();
-    for (CMeasurePoint* p : *m_Links.points) ComboBox_Measure->addItem(U(p->GetName()));
+    QStringList names;
+    for (CMeasurePoint* p : *m_Links.points) names.push_back(U(p->GetName()));
+    ComboBox_Measure->addItems(names);
     ComboBox_Measure->setCurrentIndex(Tag(ComboBox_Measure));
 }
 
