@@ -10,6 +10,7 @@
 #include "Dispatch.h"
 #include "LineAccess.h"
 #include "ServerConnection.h"
+#include "platform/ThreadPace.h"
 
 TLineRequest::TLineRequest() : buffer(SERVER_BUFFER_SIZE) {}
 
@@ -72,6 +73,9 @@ void TLineThread::Announce() {
 }
 
 void TLineThread::Run() {
+    // Woken by the controller's answer, this thread runs at once rather than
+    // after the slice of the serving thread or of anything else on its CPU.
+    platform::TakeShortSlice();
     // Waking the serving thread takes a while; while the next request waits
     // for its reply it costs the line nothing.
     line::SetFrameSentHook([](void* self) { static_cast<TLineThread*>(self)->Announce(); }, this);

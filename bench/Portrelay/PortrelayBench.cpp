@@ -33,6 +33,7 @@
 
 #include "ClientConnection.h"
 #include "emulators/ControllerEmulator.h"
+#include "platform/ThreadPace.h"
 #include "tlxdrv.h"
 
 extern char** environ;
@@ -84,7 +85,7 @@ void Print(const char* what, const Figures& f) {
 }
 
 // count exchanges of variable 10 through the line driver alone.
-Figures Direct(int count, bool report) {
+Figures DirectOnce(int count, bool report) {
     std::vector<double> samples;
     if (TLX_module_open() != TLX_OK || TLX_Open(0, kComPort - 1, 0, nullptr, nullptr, nullptr, 0) != TLX_OK) {
         std::printf("direct: the line did not open\n");
@@ -111,6 +112,17 @@ Figures Direct(int count, bool report) {
     TLX_Close(0, kComPort);
     TLX_module_close();
     return Summarise(samples, seconds, failed);
+}
+
+// The same in a thread of its own, paced as the server's line thread is.
+Figures Direct(int count, bool report) {
+    Figures figures;
+    std::thread line([&] {
+        platform::TakeShortSlice();
+        figures = DirectOnce(count, report);
+    });
+    line.join();
+    return figures;
 }
 
 pid_t StartServer(int port, const std::string& portDir) {

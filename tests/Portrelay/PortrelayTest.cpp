@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -660,6 +662,55 @@ TEST_F(RelayTest, AClientThatTakesNoRepliesHoldsUpNobody) {
     EXPECT_EQ(failed, 0) << reads;
     EXPECT_LT(longest, REPLY_SEND_TIME_LIMIT) << "the good client waited for the other's reply to leave";
     EXPECT_TRUE(ReadsVariable(*good));
+}
+
+// A client that sends many requests before it reads any reply (its small
+// receive window fills, the replies wait and the requests pile up behind
+// them) still gets every reply, in order, once it reads; however the
+// requests and replies are cut into segments, each request that has come
+// is served and each reply that can leave leaves.
+TEST_F(RelayTest, AClientThatReadsLateGetsEveryReplyOfItsStreamOfRequests) {
+    const std::string request = Framed(Bytes({0, 5, 0, 3, 0}));
+    const std::string reply = Framed(Bytes({0, 5, 0, 3, 0, 0}));
+    for (const int window : {4096, 65536}) {
+        SCOPED_TRACE(window);
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &window, sizeof window);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(server->Port()));
+        ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        constexpr int kRequests = 20000;
+        std::atomic<bool> sent{true}, over{false};
+        std::thread sender([&] {
+            // Odd pieces, so that requests are cut anywhere.
+            std::string all;
+            for (int i = 0; i < kRequests; ++i) all += request;
+            for (std::size_t at = 0; at < all.size() && sent; at += 997) sent = SendRaw(s, all.substr(at, 997));
+            over = true;
+        });
+        // Nothing read until replies fill the window and the requests wait
+        // behind them (or all have gone).
+        EXPECT_TRUE(WaitUntil([&] {
+            int unread = 0, unsent = 0;
+            ::ioctl(s, FIONREAD, &unread);
+            ::ioctl(s, SIOCOUTQ, &unsent);
+            return unread >= 1000 && (unsent > 0 || over);
+        }));
+        int replies = 0;
+        std::string got;
+        while (replies < kRequests && RecvExactly(s, got, reply.size(), 1500ms) && got == reply) {
+            // Then slowly: the window opens a little at a time.
+            if (++replies % 300 == 0) std::this_thread::sleep_for(1ms);
+        }
+        // A sender still held up by requests nobody reads is let go.
+        ::shutdown(s, SHUT_RDWR);
+        sender.join();
+        EXPECT_EQ(replies, kRequests);
+        ::close(s);
+    }
 }
 
 TEST_F(RelayTest, SeveralClientsAtOnceEachGetTheirOwnAnswers) {
