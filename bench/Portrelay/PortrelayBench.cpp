@@ -372,7 +372,10 @@ int main() {
         for (const int clients : {8, 64}) {
             const Figures served = ManyClients(port, emulator, clients, server, report);
             after = Direct(kManyRequests, false);
-            (clients == 8 ? shares8 : shares64).push_back(served.perSecond / ((before.perSecond + after.perSecond) / 2));
+            const double line = (before.perSecond + after.perSecond) / 2;
+            (clients == 8 ? shares8 : shares64).push_back(served.perSecond / line);
+            std::printf("round %d, %2d clients: %6.0f/s beside the line driver alone %6.0f/s (%6.0f before, %6.0f after)\n",
+                        round, clients, served.perSecond, line, before.perSecond, after.perSecond);
             failedReads += before.failed + served.failed;
             before = after;
         }
