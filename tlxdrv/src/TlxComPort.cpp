@@ -19,10 +19,14 @@ namespace {
 // One modem dialogue at a time in the whole process.
 std::atomic<bool> g_CommandBusy{false};
 
-// A modem takes "+++" for the escape to command state only with this much
-// silence before and after it (S12, 1 s by default).
+// A modem takes "+++" for the escape to command state only with its guard
+// time of silence before and after it (S12, 1 s by default). The driver keeps
+// half as much again: the modem measures the silence from when the bytes reach
+// it, which a busy machine or a USB adapter can delay, and a silence cut short
+// by a few milliseconds turns the escape and the hang-up into data.
 constexpr const char* kEscape = "+++";
 constexpr std::chrono::milliseconds kEscapeGuardTime{1000};
+constexpr std::chrono::milliseconds kEscapeSilence = kEscapeGuardTime * 3 / 2;
 
 // A settings field as a number: its leading decimal digits (blanks before
 // them skipped); the default when the field is missing.
@@ -226,7 +230,7 @@ void TlxComPort::WaitCommandDelay() const {
 }
 
 void TlxComPort::WaitGuardTime() const {
-    std::this_thread::sleep_until(m_LastWrite + kEscapeGuardTime);
+    std::this_thread::sleep_until(m_LastWrite + kEscapeSilence);
 }
 
 int TlxComPort::RunCommandList(const std::string& list, int lastSeconds) {

@@ -67,8 +67,8 @@ private:
     // lastSeconds. Returns the running result (5 when every piece went well).
     int RunCommandList(const std::string& list, int lastSeconds);
     void WaitCommandDelay() const;
-    // Keeps the line silent until the escape guard time has passed since
-    // the last byte written.
+    // Keeps the line silent until the escape's silence (the guard time with
+    // a margin) has passed since the last byte written.
     void WaitGuardTime() const;
 
     int m_Handle = -1;
