@@ -83,7 +83,7 @@ struct ViewerChart {
         const TTrendLinks links{chart, series, pointsLink, devices, connection, manager, maxPoints, nullptr};
         trend = std::make_unique<TTrendSeries>(links);
         for (int s = 0; s < kSeries; ++s) {
-            trend->AppendSeries();
+            trend->AppendSeries(1);
             store.push_back(std::make_unique<CMeasurePoint>());
             TDrawingSettings* ds = store.back()->GetDrawingSettings();
             ds->seriesIndex = s;

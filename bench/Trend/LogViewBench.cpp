@@ -11,7 +11,8 @@
 // Then as many values spread over many points: a log of 10,000 points (the
 // log library's limit) with one value each, opened beside a log of 15
 // points with the same number of values in all; the wide one should take at
-// most 3 times as long (the point lists are filled once, not once a point).
+// most 3 times as long (the point lists are filled once, not once a point);
+// beside it half as many points, which should take half as long.
 //   trend_logview_bench [LOG_FILE]   (made when missing; default /tmp/trend_logview_bench.otr)
 #include <QApplication>
 
@@ -166,14 +167,17 @@ int ManyPoints(int argc, char** argv) {
     constexpr int kWidePoints = 10000;
     constexpr int kNarrowCycles = (kWidePoints + kPoints - 1) / kPoints;
     const std::string wide = "/tmp/trend_logview_bench_wide.otr";
+    const std::string half = "/tmp/trend_logview_bench_half.otr";
     const std::string narrow = "/tmp/trend_logview_bench_narrow.otr";
     if (!std::filesystem::exists(wide) && !Generate(wide, kWidePoints, 1)) return 1;
+    if (!std::filesystem::exists(half) && !Generate(half, kWidePoints / 2, 1)) return 1;
     if (!std::filesystem::exists(narrow) && !Generate(narrow, kPoints, kNarrowCycles)) return 1;
     std::vector<double> ratios;
     for (int round = 1; round <= 3; ++round) {
         const std::vector<double> n = InChild([&] { return Viewer(narrow, argc, argv); });
         const std::vector<double> w = InChild([&] { return Viewer(wide, argc, argv); });
-        if (n.size() < 5 || w.size() < 5) {
+        const std::vector<double> h = InChild([&] { return Viewer(half, argc, argv); });
+        if (n.size() < 5 || w.size() < 5 || h.size() < 5) {
             std::fprintf(stderr, "a measurement failed\n");
             return 1;
         }
@@ -181,6 +185,9 @@ int ManyPoints(int argc, char** argv) {
         std::printf("round %d: %d points x 1 value (%.0f drawn) opened in %.3f s; %d points x %d values (%.0f drawn) "
                     "in %.3f s = %.2f x (goal <= 3)\n",
                     round, kWidePoints, w[4], w[0], kPoints, kNarrowCycles, n[4], n[0], w[0] / n[0]);
+        // Twice the points, twice the time: the open grows in proportion.
+        std::printf("  %d points x 1 value in %.3f s: %d points take %.2f x as long\n", kWidePoints / 2, h[0],
+                    kWidePoints, w[0] / h[0]);
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("many points: %.2f x the few (median of 3 rounds; worst %.2f)\n", ratios[1], ratios.back());

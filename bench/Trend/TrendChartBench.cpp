@@ -63,7 +63,8 @@ struct ViewerChart {
         trend = std::make_unique<TTrendSeries>(
             TTrendLinks{chart, series, pointsLink, devices, connection, manager, maxPoints, nullptr});
         for (int s = 0; s < kSeries; ++s) {
-            QCPGraph* g = trend->AppendSeries();
+            trend->AppendSeries(1);
+            QCPGraph* g = series.back();
             g->data()->set(History(s, ToAxisTime(start) - kStep, perSeries), true);
             store.push_back(std::make_unique<CMeasurePoint>());
             TDrawingSettings* ds = store.back()->GetDrawingSettings();

@@ -43,6 +43,36 @@ TEST_F(TrendSeriesTest, DeadBandAndOffset) {
     }
 }
 
+// Series added in bulk are registered with the chart and its layer as
+// addGraph registers them: after the chart's own, in order, and each can be
+// found, drawn and removed.
+TEST_F(TrendSeriesTest, SeriesAddedInBulkAreRegisteredAfterTheChartsOwn) {
+    QCPGraph* own = m_Chart->addGraph();
+    m_Trend->AppendSeries(3);
+    ASSERT_EQ(m_Series.size(), 18u);
+    ASSERT_EQ(m_Chart->graphCount(), 19);
+    EXPECT_EQ(m_Chart->graph(15), own);
+    const QList<QCPLayerable*> children = m_Chart->currentLayer()->children();
+    qsizetype previous = children.indexOf(own);
+    for (int i = 0; i < 3; ++i) {
+        QCPGraph* added = m_Series[15 + i];
+        EXPECT_EQ(m_Chart->graph(16 + i), added) << i;
+        EXPECT_EQ(m_Chart->plottable(16 + i), added) << i;
+        EXPECT_EQ(added->layer(), m_Chart->currentLayer()) << i;
+        EXPECT_EQ(added->name(), QString("Graph %1").arg(16 + i)) << i;
+        EXPECT_GT(children.indexOf(added), previous) << i;
+        previous = children.indexOf(added);
+    }
+    m_Series[16]->addData(1, 2);
+    m_Chart->replot();
+    EXPECT_TRUE(m_Chart->removeGraph(m_Series[16]));
+    EXPECT_EQ(m_Chart->graphCount(), 18);
+    EXPECT_FALSE(m_Chart->currentLayer()->children().contains(m_Series[16]));
+    m_Series.erase(m_Series.begin() + 16);
+    EXPECT_EQ(m_Chart->graph(16), m_Series[15]);
+    EXPECT_EQ(m_Chart->graph(17), m_Series[16]);
+}
+
 TEST_F(TrendSeriesTest, CursorMapFollowsTheFirstPointAndSplitsAtTheMiddle) {
     Draw({NewPoint("a"), NewPoint("b")});
     Cycle({Sample(1, 0), Sample(2, 0.5)});

@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include <functional>
+#include <vector>
 
 #include "qcustomplot.h"
 
@@ -21,6 +22,13 @@ public:
     // when the layer is not that or the buffers wait for a full replot.
     bool RedrawTopLayer(QCPLayer* layer, const std::function<void(QCPPainter*)>& paint, const QRect& strip);
 };
+
+// Adds count line series on the chart's key and value axes, named and
+// ordered as addGraph names and orders them, in time linear in the series
+// already there: addGraph checks each new series against every series and
+// every layerable of its layer, so thousands added one by one took time
+// growing with their square.
+std::vector<QCPGraph*> AddLineSeries(QCustomPlot& chart, int count);
 
 // How the viewer draws its lines. Wide pens cost many times a 1-pixel pen
 // with the default polyline drawing, and antialiased wide segments still

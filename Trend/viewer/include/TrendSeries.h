@@ -61,8 +61,8 @@ public:
     void RecolourValues(CMeasurePoint* point);
     // "&Tyhjennä kuva": every series emptied; the counters stay.
     void KuvaajanTyhjentaminenMainMenuClick();
-    // A new line series on the chart, appended to the series list.
-    QCPGraph* AppendSeries();
+    // New line series on the chart, appended to the series list.
+    void AppendSeries(int count);
 
     int SampleCounter() const { return m_SampleCounter; }
     const TCursorIndexMap& CursorIndexMap() const { return m_CursorIndexMap; }

@@ -61,7 +61,7 @@ void TMainTrendiForm::BitBtnStartDrawingClick() { m_Collection->BitBtnStartDrawi
 void TMainTrendiForm::KuvaajanTyhjentaminenMainMenuClick() { m_Trend->KuvaajanTyhjentaminenMainMenuClick(); }
 
 void TMainTrendiForm::CreateSeries(int count) {
-    for (int i = 0; i < count; ++i) m_Trend->AppendSeries();
+    m_Trend->AppendSeries(count);
 }
 
 void TMainTrendiForm::SetSeriesPoints(bool shown) { m_Trend->SetMarkersShown(shown); }

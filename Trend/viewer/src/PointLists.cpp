@@ -287,12 +287,14 @@ void TPointLists::FillPollingList(bool refreshOnly) {
         if (!row) break;
         if (!refreshOnly) added.push_back(row);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-        row->setText(0, U(DeviceLabel(p)));
-        row->setText(1, U(p->GetName()));
-        row->setText(2, U(p->GetUnit()));
+        // The last column first: a row's columns are then made at once.
+        const QBrush colour(FromTColor(ds->penColor));
         row->setText(3, OffsetText(p));
+        row->setText(2, U(p->GetUnit()));
+        row->setText(1, U(p->GetName()));
+        row->setText(0, U(DeviceLabel(p)));
         row->setCheckState(0, ds->hidden ? Qt::Unchecked : Qt::Checked);
-        for (int c = 0; c < 4; ++c) row->setForeground(c, FromTColor(ds->penColor));
+        for (int c = 3; c >= 0; --c) row->setForeground(c, colour);
     }
     ListViewPollingPoints->addTopLevelItems(added);
 }
@@ -303,8 +305,10 @@ void TPointLists::FillCursorValueList() {
     QList<QTreeWidgetItem*> rows;
     for (CMeasurePoint* p : *m_Links.points) {
         auto* row = new QTreeWidgetItem;
+        const QBrush colour(FromTColor(p->GetDrawingSettings()->penColor));
+        row->setForeground(1, colour);
+        row->setForeground(0, colour);
         row->setText(0, U(p->GetLogDeviceName() + " " + p->GetName()));
-        for (int c = 0; c < 2; ++c) row->setForeground(c, FromTColor(p->GetDrawingSettings()->penColor));
         rows.push_back(row);
     }
     ListViewCursorValues->addTopLevelItems(rows);
@@ -333,7 +337,8 @@ bool TPointLists::SetupPollingPoint(CMeasurePoint* point) {
 bool TPointLists::SetupPollingPoints(const TMeasPointList& setUp) {
     if (!m_Links.points) return false;
     TMeasPointList& points = *m_Links.points;
-    while (m_Links.series.size() < points.size()) m_Trend.AppendSeries();
+    if (m_Links.series.size() < points.size())
+        m_Trend.AppendSeries(static_cast<int>(points.size() - m_Links.series.size()));
 
     // How many drawn points hold each series, and the series none holds, so
     // each point takes the lowest free one without a pass over all points.

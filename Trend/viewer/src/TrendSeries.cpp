@@ -119,11 +119,12 @@ void TTrendSeries::RescaleValueAxis() {
     y->setRange(span);
 }
 
-QCPGraph* TTrendSeries::AppendSeries() {
-    QCPGraph* s = m_Links.chart->addGraph(m_Links.chart->xAxis, m_Links.chart->yAxis);
-    ApplyMarker(s, m_MarkersShown);
-    m_Links.series.push_back(s);
-    return s;
+void TTrendSeries::AppendSeries(int count) {
+    for (QCPGraph* s : AddLineSeries(*m_Links.chart, count)) {
+        // A new series has no markers.
+        if (m_MarkersShown) ApplyMarker(s, true);
+        m_Links.series.push_back(s);
+    }
 }
 
 QCPGraph* TTrendSeries::SeriesOf(CMeasurePoint* point) const {

@@ -82,7 +82,7 @@ TrendRig::TrendRig() {
                             m_Connection, m_OnlineManager, m_MaxPointsPerPen, m_StartDrawingButton};
     m_Trend = std::make_unique<TTrendSeries>(links);
     m_Trend->SetAnswerPanels(m_FaultyPanel, m_AcceptedPanel);
-    for (int i = 0; i < 15; ++i) m_Trend->AppendSeries();
+    m_Trend->AppendSeries(15);
     m_Lists = std::make_unique<TPointLists>(links, *m_Trend,
                                             TPointListWidgets{m_TabSheet1, m_PollingList, m_CursorList, m_ValuesTab});
     TCollectionControls controls{m_StartDrawingButton, m_SaveToFile,           m_SaveAutomAsBitmap,
