@@ -1,5 +1,6 @@
 // The tab "Mittauspisteet": device and group choice, adding to and removing
 // from polling, series indices and default colours, hiding lines.
+#include <limits>
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
@@ -161,6 +162,35 @@ TEST_F(PointListsTest, FreshListOfThreeGetsSeriesOneTwoZero) {
     m_Lists->RebuildPollingPoints();
     EXPECT_EQ(SeriesIndices(), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(m_PollingList->topLevelItemCount(), 3);
+}
+
+// Each row shows its own point's offset, as "%4.1f" shows it with a point
+// for the separator, and its own pen colour, whether the colour is the one
+// of the row before it or not.
+TEST_F(PointListsTest, RowsShowTheirOwnPointsOffsetAndColour) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, int> cases[] = {
+        {0, 0x0000FF},  {-0.0, 0x0000FF}, {2.5, 0x00FF00},  {-2.5, 0x00FF00},  {0.25, 0x00FF00},
+        {0.35, 0x0000FF}, {-0.05, 0xFF0000}, {12.25, 0xFF0000}, {999.95, 0x0000FF}, {1e6, 0x0000FF},
+        {-1e300, 0x808080}, {inf, 0x808080}, {-inf, 0x0000FF},
+    };
+    std::vector<CMeasurePoint*> points;
+    for (const auto& [offset, colour] : cases) {
+        points.push_back(NewPoint("p", 0, offset));
+        points.back()->GetDrawingSettings()->penColor = colour;
+    }
+    Draw(points);
+    ASSERT_TRUE(m_Lists->SetupPollingPoints(points));
+    ASSERT_EQ(m_PollingList->topLevelItemCount(), static_cast<int>(std::size(cases)));
+    ASSERT_EQ(m_CursorList->topLevelItemCount(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const auto& [offset, colour] = cases[i];
+        QTreeWidgetItem* row = m_PollingList->topLevelItem(i);
+        EXPECT_EQ(row->text(3), QString::asprintf("%4.1f", offset)) << i;
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(row->foreground(c).color(), FromTColor(colour)) << i << " " << c;
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(m_CursorList->topLevelItem(i)->foreground(c).color(), FromTColor(colour)) << i << " " << c;
+    }
 }
 
 TEST_F(PointListsTest, DefaultColoursBySeriesIndexAndBlueFromFifteen) {

@@ -29,10 +29,28 @@ namespace {
 
 using platform::U;
 
-// "%4.1f" with a point as the separator, whatever the locale.
+// "%4.1f" with a point as the separator, whatever the locale, without a
+// format string to parse (a log's list may have thousands of rows).
 QString OffsetText(const CMeasurePoint* point) {
-    return QString::asprintf("%4.1f", const_cast<CMeasurePoint*>(point)->GetDrawingSettings()->shiftFactor);
+    return QString::number(const_cast<CMeasurePoint*>(point)->GetDrawingSettings()->shiftFactor, 'f', 1)
+        .rightJustified(4);
 }
+
+// One brush for each run of rows of the same colour.
+class RowColour {
+public:
+    const QBrush& Of(int colour) {
+        if (colour != m_Colour || m_Brush.style() == Qt::NoBrush) {
+            m_Colour = colour;
+            m_Brush = QBrush(FromTColor(colour));
+        }
+        return m_Brush;
+    }
+
+private:
+    int m_Colour = 0;
+    QBrush m_Brush;
+};
 
 void MakeBlackList(QTreeWidget* list) {
     QPalette p = list->palette();
@@ -279,6 +297,7 @@ void TPointLists::FillPollingList(bool refreshOnly) {
     // New rows are made apart and added at once: a change to a row in the
     // list costs a signal of its model, ten a row.
     QList<QTreeWidgetItem*> added;
+    RowColour colours;
     for (int i = 0; i < static_cast<int>(points.size()); ++i) {
         CMeasurePoint* p = points[i];
         TDrawingSettings* ds = p->GetDrawingSettings();
@@ -288,7 +307,7 @@ void TPointLists::FillPollingList(bool refreshOnly) {
         if (!refreshOnly) added.push_back(row);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         // The last column first: a row's columns are then made at once.
-        const QBrush colour(FromTColor(ds->penColor));
+        const QBrush& colour = colours.Of(ds->penColor);
         row->setText(3, OffsetText(p));
         row->setText(2, U(p->GetUnit()));
         row->setText(1, U(p->GetName()));
@@ -303,9 +322,10 @@ void TPointLists::FillCursorValueList() {
     if (!m_Links.points) return;
     ListViewCursorValues->clear();
     QList<QTreeWidgetItem*> rows;
+    RowColour colours;
     for (CMeasurePoint* p : *m_Links.points) {
         auto* row = new QTreeWidgetItem;
-        const QBrush colour(FromTColor(p->GetDrawingSettings()->penColor));
+        const QBrush& colour = colours.Of(p->GetDrawingSettings()->penColor);
         row->setForeground(1, colour);
         row->setForeground(0, colour);
         row->setText(0, U(p->GetLogDeviceName() + " " + p->GetName()));
