@@ -51,6 +51,9 @@ constexpr int kManyRequests = 8000;   // in all, spread over the clients
 constexpr int kGoodRequests = 40000;
 constexpr int kNonReaders = 8;
 constexpr int kRounds = 5;
+// Runs of many clients in a round, each between two of the line driver
+// alone: the machine's speed drifts within a round too.
+constexpr int kClientRuns = 3;
 
 // The threads of many clients never preempt the emulator's on a wake-up:
 // a controller is a machine of its own, whose pace the clients do not set.
@@ -64,6 +67,7 @@ double Micros(Clock::duration d) { return std::chrono::duration<double, std::mic
 struct Figures {
     double median = 0, p99 = 0, max = 0, perSecond = 0;
     int failed = 0;   // reads that failed: not in the other figures
+    double good = 0, seconds = 0;   // the good reads, and the run's length
 };
 
 // samples: the times of the good reads.
@@ -71,6 +75,8 @@ Figures Summarise(std::vector<double> samples, double seconds, int failed) {
     std::sort(samples.begin(), samples.end());
     Figures f;
     f.failed = failed;
+    f.seconds = seconds;
+    f.good = static_cast<double>(samples.size());
     if (samples.empty()) return f;
     f.median = samples[samples.size() / 2];
     f.p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
@@ -351,10 +357,11 @@ int main() {
     const pid_t server = StartServer(port, portDir);
 
     // Each round: the line driver alone (D) between every two runs through
-    // the server; one client, 8 and 64 clients are compared with the D runs
-    // just before and after them (as long as a run of the clients, so both
-    // see the machine's speed of the same moments), the client beside the non-readers with the
-    // client alone in the same round. Round 1 reports every figure.
+    // the server; one client is compared with the D runs just before and
+    // after it, 8 and 64 clients with theirs over several runs each (each D
+    // as long as a run of the clients, so both see the machine's speed of
+    // the same moments), the client beside the non-readers with the client
+    // alone in the same round. Round 1 reports every figure.
     std::vector<double> latencyRatios, addedMicros, shares8, shares64, goodRates, goodP99s;
     int nonReaderDrops = 0, failedReads = 0;
     Figures before = Direct(kManyRequests, true);
@@ -370,14 +377,29 @@ int main() {
         failedReads += before.failed + relayed.failed;
         before = after;
         for (const int clients : {8, 64}) {
-            const Figures served = ManyClients(port, emulator, clients, server, report);
-            after = Direct(kManyRequests, false);
-            const double line = (before.perSecond + after.perSecond) / 2;
-            (clients == 8 ? shares8 : shares64).push_back(served.perSecond / line);
-            std::printf("round %d, %2d clients: %6.0f/s beside the line driver alone %6.0f/s (%6.0f before, %6.0f after)\n",
-                        round, clients, served.perSecond, line, before.perSecond, after.perSecond);
-            failedReads += before.failed + served.failed;
-            before = after;
+            // Each run of the clients beside the line driver's runs just
+            // before and after it, half of each: the sums of the round's runs.
+            double servedReads = 0, servedSeconds = 0, lineReads = 0, lineSeconds = 0;
+            std::string runs;
+            for (int run = 0; run < kClientRuns; ++run) {
+                const Figures served = ManyClients(port, emulator, clients, server, report && run == 0);
+                after = Direct(kManyRequests, false);
+                servedReads += served.good;
+                servedSeconds += served.seconds;
+                lineReads += (before.good + after.good) / 2;
+                lineSeconds += (before.seconds + after.seconds) / 2;
+                char one[48];
+                std::snprintf(one, sizeof one, "%s%.0f/%.0f", runs.empty() ? "" : " ", served.perSecond,
+                              (before.perSecond + after.perSecond) / 2);
+                runs += one;
+                failedReads += before.failed + served.failed;
+                before = after;
+            }
+            const double servedRate = servedSeconds > 0 ? servedReads / servedSeconds : 0;
+            const double line = lineSeconds > 0 ? lineReads / lineSeconds : 0;
+            (clients == 8 ? shares8 : shares64).push_back(line > 0 ? servedRate / line : 0);
+            std::printf("round %d, %2d clients: %6.0f/s beside the line driver alone %6.0f/s (runs: %s)\n", round,
+                        clients, servedRate, line, runs.c_str());
         }
         const Figures alone = ThroughServer(port, kGoodRequests);
         Figures beside;
