@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <signal.h>
@@ -34,6 +33,7 @@
 #include "ClientConnection.h"
 #include "emulators/ControllerEmulator.h"
 #include "platform/ThreadPace.h"
+#include "testsupport/Ports.h"
 #include "tlxdrv.h"
 
 extern char** environ;
@@ -209,19 +209,7 @@ public:
     int Drops() const { return m_Drops; }
 
 private:
-    int Open() const {
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int small = 4096;
-        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(m_Port));
-        if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return s;
-        ::close(s);
-        return -1;
-    }
+    int Open() const { return testsupport::ConnectLoopback(m_Port, 4096); }
 
     void Run(int index) {
         YieldToTheLine();

@@ -18,6 +18,7 @@
 #include "ServerConnection.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "testsupport/Ports.h"
 #include "testsupport/RelayFixture.h"
 
 namespace {
@@ -607,15 +608,8 @@ TEST_F(RelayTest, HostileClientsNeverStopAWellBehavedOne) {
 class NonReader {
 public:
     explicit NonReader(int port) {
-        m_Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int small = 4096;
-        ::setsockopt(m_Socket, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        ::setsockopt(m_Socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        if (::connect(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        m_Socket = testsupport::ConnectLoopback(port, 4096);
+        if (m_Socket == -1) return;
         m_Sender = std::thread([this] {
             std::string requests;
             for (int i = 0; i < 1000; ++i) requests += Framed(Bytes({0, 3, 0, 12}));
@@ -625,6 +619,7 @@ public:
         });
     }
     ~NonReader() {
+        if (m_Socket == -1) return;
         ::shutdown(m_Socket, SHUT_RDWR);
         if (m_Sender.joinable()) m_Sender.join();
         ::close(m_Socket);

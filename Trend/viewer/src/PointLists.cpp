@@ -306,8 +306,8 @@ void TPointLists::FillPollingList(bool refreshOnly) {
         if (!row) break;
         if (!refreshOnly) added.push_back(row);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-        // The last column first: a row's columns are then made at once.
         const QBrush& colour = colours.Of(ds->penColor);
+        // The last column first: a row's columns are then made at once.
         row->setText(3, OffsetText(p));
         row->setText(2, U(p->GetUnit()));
         row->setText(1, U(p->GetName()));

@@ -43,9 +43,13 @@ int FreeTcpPort() {
     return port;
 }
 
-int ConnectLoopback(int port) {
+int ConnectLoopback(int port, int bufferBytes) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return -1;
+    if (bufferBytes > 0) {
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+        ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+    }
     sockaddr_in a = Loopback(port);
     if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         ::close(s);

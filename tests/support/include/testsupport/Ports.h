@@ -6,7 +6,9 @@ namespace testsupport {
 int ListenLoopback(int& port, int backlog = 4);
 // A loopback port on which nothing listens (bound, read and released).
 int FreeTcpPort();
-// A TCP connection to 127.0.0.1:port; -1 when refused.
-int ConnectLoopback(int port);
+// A TCP connection to 127.0.0.1:port; -1 when refused. With bufferBytes,
+// both socket buffers are that small (set before connecting, so the
+// window offered is small too): a peer that stops reading fills them soon.
+int ConnectLoopback(int port, int bufferBytes = 0);
 
 }  // namespace testsupport
