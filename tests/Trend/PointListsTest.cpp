@@ -164,33 +164,64 @@ TEST_F(PointListsTest, FreshListOfThreeGetsSeriesOneTwoZero) {
     EXPECT_EQ(m_PollingList->topLevelItemCount(), 3);
 }
 
-// Each row shows its own point's offset, as "%4.1f" shows it with a point
-// for the separator, and its own pen colour, whether the colour is the one
-// of the row before it or not.
-TEST_F(PointListsTest, RowsShowTheirOwnPointsOffsetAndColour) {
+// Each row shows its own point: its device, name, unit, its offset as
+// "%4.1f" shows it with a point for the separator, its check box and its
+// pen colour, whether these are the ones of the row before it or not; the
+// measurement choice lists the same points.
+TEST_F(PointListsTest, RowsShowTheirOwnPoints) {
     const double inf = std::numeric_limits<double>::infinity();
-    const std::pair<double, int> cases[] = {
-        {0, 0x0000FF},  {-0.0, 0x0000FF}, {2.5, 0x00FF00},  {-2.5, 0x00FF00},  {0.25, 0x00FF00},
-        {0.35, 0x0000FF}, {-0.05, 0xFF0000}, {12.25, 0xFF0000}, {999.95, 0x0000FF}, {1e6, 0x0000FF},
-        {-1e300, 0x808080}, {inf, 0x808080}, {-inf, 0x0000FF},
+    struct Case {
+        double offset;
+        int colour;
+        const char* device;
+        const char* unit;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {0, 0x0000FF, "K1", "C", false},         {-0.0, 0x0000FF, "K1", "C", true},
+        {2.5, 0x00FF00, "K1", "%", true},        {-2.5, 0x00FF00, "K2", "%", false},
+        {0.25, 0x00FF00, "K2", "C", false},      {0.35, 0x0000FF, "K2", "C", false},
+        {-0.05, 0xFF0000, "K1", "", true},       {12.25, 0xFF0000, "", "", false},
+        {999.95, 0x0000FF, "", "bar", false},    {1e6, 0x0000FF, "K3", "bar", true},
+        {-1e300, 0x808080, "K3", "bar", false},  {inf, 0x808080, "K3", "bar", false},
+        {-inf, 0x0000FF, "K3", "C", true},
     };
     std::vector<CMeasurePoint*> points;
-    for (const auto& [offset, colour] : cases) {
-        points.push_back(NewPoint("p", 0, offset));
-        points.back()->GetDrawingSettings()->penColor = colour;
+    for (const Case& c : cases) {
+        points.push_back(NewPoint("p" + std::to_string(points.size()), 0, c.offset));
+        points.back()->SetLogDeviceName(c.device);
+        points.back()->SetUnit(c.unit);
+        points.back()->GetDrawingSettings()->penColor = c.colour;
+        points.back()->GetDrawingSettings()->hidden = c.hidden;
     }
     Draw(points);
     ASSERT_TRUE(m_Lists->SetupPollingPoints(points));
-    ASSERT_EQ(m_PollingList->topLevelItemCount(), static_cast<int>(std::size(cases)));
-    ASSERT_EQ(m_CursorList->topLevelItemCount(), static_cast<int>(std::size(cases)));
-    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
-        const auto& [offset, colour] = cases[i];
+    const int n = static_cast<int>(std::size(cases));
+    ASSERT_EQ(m_PollingList->topLevelItemCount(), n);
+    ASSERT_EQ(m_CursorList->topLevelItemCount(), n);
+    ASSERT_EQ(m_Lists->ComboBox_Measure->count(), n);
+    for (int i = 0; i < n; ++i) {
+        const Case& c = cases[i];
+        const QString name = QString("p%1").arg(i);
         QTreeWidgetItem* row = m_PollingList->topLevelItem(i);
-        EXPECT_EQ(row->text(3), QString::asprintf("%4.1f", offset)) << i;
-        for (int c = 0; c < 4; ++c) EXPECT_EQ(row->foreground(c).color(), FromTColor(colour)) << i << " " << c;
-        for (int c = 0; c < 2; ++c)
-            EXPECT_EQ(m_CursorList->topLevelItem(i)->foreground(c).color(), FromTColor(colour)) << i << " " << c;
+        EXPECT_EQ(row->text(0), QString(c.device)) << i;
+        EXPECT_EQ(row->text(1), name) << i;
+        EXPECT_EQ(row->text(2), QString(c.unit)) << i;
+        EXPECT_EQ(row->text(3), QString::asprintf("%4.1f", c.offset)) << i;
+        EXPECT_EQ(row->checkState(0), c.hidden ? Qt::Unchecked : Qt::Checked) << i;
+        for (int col = 0; col < 4; ++col) EXPECT_EQ(row->foreground(col).color(), FromTColor(c.colour)) << i << " " << col;
+        QTreeWidgetItem* cursorRow = m_CursorList->topLevelItem(i);
+        EXPECT_EQ(cursorRow->text(0), QString(c.device) + " " + name) << i;
+        EXPECT_FALSE(cursorRow->data(0, Qt::CheckStateRole).isValid()) << i;   // no check box
+        for (int col = 0; col < 2; ++col)
+            EXPECT_EQ(cursorRow->foreground(col).color(), FromTColor(c.colour)) << i << " " << col;
+        EXPECT_EQ(m_Lists->ComboBox_Measure->itemText(i), name) << i;
     }
+    // A row changed later is that row's alone.
+    m_PollingList->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    m_CursorList->topLevelItem(0)->setText(1, "21.5");
+    EXPECT_EQ(m_PollingList->topLevelItem(5)->checkState(0), Qt::Checked);
+    EXPECT_EQ(m_CursorList->topLevelItem(5)->text(1), QString());
 }
 
 TEST_F(PointListsTest, DefaultColoursBySeriesIndexAndBlueFromFifteen) {

@@ -81,6 +81,8 @@ QTreeWidget* ListView(QWidget* parent, const char* name, const QStringList& colu
     v->setRootIsDecorated(false);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setCursor(Qt::PointingHandCursor);
+    // Every row is one line high: the view need not measure each of a long list.
+    v->setUniformRowHeights(true);
     return v;
 }
 

@@ -1,6 +1,7 @@
 #include "PointLists.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -14,11 +15,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <set>
 
 #include "COnlineManager.h"
 #include "TrendSeries.h"
@@ -36,20 +35,56 @@ QString OffsetText(const CMeasurePoint* point) {
         .rightJustified(4);
 }
 
-// One brush for each run of rows of the same colour.
-class RowColour {
+// The text of a column whose rows often repeat the row before (a device's
+// name, a unit, an offset): a repeated text shares the one made before it.
+template <typename Key>
+class RepeatedText {
 public:
-    const QBrush& Of(int colour) {
-        if (colour != m_Colour || m_Brush.style() == Qt::NoBrush) {
-            m_Colour = colour;
-            m_Brush = QBrush(FromTColor(colour));
+    template <typename Make>
+    const QString& Of(const Key& key, Make make) {
+        if (!m_Made || !(key == m_Key)) {
+            m_Key = key;
+            m_Text = make();
+            m_Made = true;
         }
-        return m_Brush;
+        return m_Text;
     }
 
 private:
+    bool m_Made = false;
+    Key m_Key{};
+    QString m_Text;
+};
+
+// New rows of a list, copied from a row that holds what every row of one
+// colour shares: its foreground in each column, its flags, empty texts and,
+// in a list of check boxes, the box checked.
+// A copy shares those settings with the template until it changes one, so
+// a row costs its own texts only (a log's list may have thousands of rows).
+class RowTemplate {
+public:
+    RowTemplate(int columns, bool checkBoxes) : m_Columns(columns), m_CheckBoxes(checkBoxes) {}
+
+    QTreeWidgetItem* New(int colour) {
+        if (!m_Row || colour != m_Colour) {
+            m_Colour = colour;
+            m_Row = std::make_unique<QTreeWidgetItem>();
+            if (m_CheckBoxes) m_Row->setFlags(m_Row->flags() | Qt::ItemIsUserCheckable);
+            const QBrush brush(FromTColor(colour));
+            for (int c = m_Columns - 1; c >= 0; --c) {
+                m_Row->setText(c, QString());
+                m_Row->setForeground(c, brush);
+            }
+            if (m_CheckBoxes) m_Row->setCheckState(0, Qt::Checked);
+        }
+        return m_Row->clone();
+    }
+
+private:
+    int m_Columns;
+    bool m_CheckBoxes;
     int m_Colour = 0;
-    QBrush m_Brush;
+    std::unique_ptr<QTreeWidgetItem> m_Row;
 };
 
 void MakeBlackList(QTreeWidget* list) {
@@ -138,6 +173,9 @@ void TPointLists::BuildControls(QWidget* tab, QWidget* measureComboParent) {
     if (measureComboParent) {
         ComboBox_Measure = new QComboBox(measureComboParent);
         ComboBox_Measure->setObjectName("ComboBox_Measure");
+        // Names only: a plain list of strings holds a log's thousands of
+        // entries without an item object each.
+        ComboBox_Measure->setModel(new QStringListModel(ComboBox_Measure));
         SetTag(ComboBox_Measure, 0);
         auto* l = qobject_cast<QBoxLayout*>(measureComboParent->layout());
         if (!l) l = new QVBoxLayout(measureComboParent);
@@ -297,23 +335,27 @@ void TPointLists::FillPollingList(bool refreshOnly) {
     // New rows are made apart and added at once: a change to a row in the
     // list costs a signal of its model, ten a row.
     QList<QTreeWidgetItem*> added;
-    RowColour colours;
+    RowTemplate rows(4, true);
+    RepeatedText<double> offsets;
+    RepeatedText<std::string> units, devices;
     for (int i = 0; i < static_cast<int>(points.size()); ++i) {
         CMeasurePoint* p = points[i];
         TDrawingSettings* ds = p->GetDrawingSettings();
         if (!refreshOnly) ds->indexInLog = i;
-        QTreeWidgetItem* row = refreshOnly ? ListViewPollingPoints->topLevelItem(i) : new QTreeWidgetItem;
+        QTreeWidgetItem* row = refreshOnly ? ListViewPollingPoints->topLevelItem(i) : rows.New(ds->penColor);
         if (!row) break;
         if (!refreshOnly) added.push_back(row);
-        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-        const QBrush& colour = colours.Of(ds->penColor);
-        // The last column first: a row's columns are then made at once.
-        row->setText(3, OffsetText(p));
-        row->setText(2, U(p->GetUnit()));
+        row->setText(3, offsets.Of(ds->shiftFactor, [p] { return OffsetText(p); }));
+        const std::string unit = p->GetUnit();
+        row->setText(2, units.Of(unit, [&unit] { return U(unit); }));
         row->setText(1, U(p->GetName()));
-        row->setText(0, U(DeviceLabel(p)));
+        const std::string device = DeviceLabel(p);
+        row->setText(0, devices.Of(device, [&device] { return U(device); }));
         row->setCheckState(0, ds->hidden ? Qt::Unchecked : Qt::Checked);
-        for (int c = 3; c >= 0; --c) row->setForeground(c, colour);
+        if (refreshOnly) {
+            const QBrush colour(FromTColor(ds->penColor));
+            for (int c = 3; c >= 0; --c) row->setForeground(c, colour);
+        }
     }
     ListViewPollingPoints->addTopLevelItems(added);
 }
@@ -322,12 +364,9 @@ void TPointLists::FillCursorValueList() {
     if (!m_Links.points) return;
     ListViewCursorValues->clear();
     QList<QTreeWidgetItem*> rows;
-    RowColour colours;
+    RowTemplate made(2, false);
     for (CMeasurePoint* p : *m_Links.points) {
-        auto* row = new QTreeWidgetItem;
-        const QBrush& colour = colours.Of(p->GetDrawingSettings()->penColor);
-        row->setForeground(1, colour);
-        row->setForeground(0, colour);
+        QTreeWidgetItem* row = made.New(p->GetDrawingSettings()->penColor);
         row->setText(0, U(p->GetLogDeviceName() + " " + p->GetName()));
         rows.push_back(row);
     }
@@ -336,10 +375,10 @@ void TPointLists::FillCursorValueList() {
 
 void TPointLists::FillMeasureCombo() {
     if (!m_Links.points || !ComboBox_Measure) return;
-    ComboBox_Measure->clear();
     QStringList names;
+    names.reserve(static_cast<qsizetype>(m_Links.points->size()));
     for (CMeasurePoint* p : *m_Links.points) names.push_back(U(p->GetName()));
-    ComboBox_Measure->addItems(names);
+    static_cast<QStringListModel*>(ComboBox_Measure->model())->setStringList(names);
     ComboBox_Measure->setCurrentIndex(Tag(ComboBox_Measure));
 }
 
