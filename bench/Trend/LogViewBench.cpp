@@ -12,7 +12,9 @@
 // log library's limit) with one value each, opened beside a log of 15
 // points with the same number of values in all; the wide one should take at
 // most 3 times as long (the point lists are filled once, not once a point);
-// beside it half as many points, which should take half as long.
+// beside it half as many points, which should take half as long. Each open
+// reports the memory pages it touched for the first time, as a fresh page
+// costs the kernel a fault and a cleared page, however little is in it.
 //   trend_logview_bench [LOG_FILE]   (made when missing; default /tmp/trend_logview_bench.otr)
 #include <QApplication>
 
@@ -78,6 +80,14 @@ double PeakRssMb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024.0;
+}
+
+// Pages the process has touched for the first time: each costs the kernel
+// a fault and a cleared page.
+double MinorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_minflt);
 }
 
 QCustomPlot* NewChart() {
@@ -177,7 +187,7 @@ int ManyPoints(int argc, char** argv) {
         const std::vector<double> n = InChild([&] { return Viewer(narrow, argc, argv); });
         const std::vector<double> w = InChild([&] { return Viewer(wide, argc, argv); });
         const std::vector<double> h = InChild([&] { return Viewer(half, argc, argv); });
-        if (n.size() < 5 || w.size() < 5 || h.size() < 5) {
+        if (n.size() < 6 || w.size() < 6 || h.size() < 6) {
             std::fprintf(stderr, "a measurement failed\n");
             return 1;
         }
@@ -188,6 +198,8 @@ int ManyPoints(int argc, char** argv) {
         // Twice the points, twice the time: the open grows in proportion.
         std::printf("  %d points x 1 value in %.3f s: %d points take %.2f x as long\n", kWidePoints / 2, h[0],
                     kWidePoints, w[0] / h[0]);
+        std::printf("  new memory pages first touched by the open: %.0f for %d points, %.0f for %d points\n", w[5],
+                    kWidePoints, n[5], kPoints);
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("many points: %.2f x the few (median of 3 rounds; worst %.2f)\n", ratios[1], ratios.back());
@@ -202,23 +214,25 @@ std::vector<double> Viewer(const std::string& path, int argc, char** argv) {
     options.programFolder = folder;
     options.programPath = folder + "/Plotwatch";
     options.args = {options.programPath};
-    double open = 0, replot = 0, before = 0, drawn = 0;
+    double open = 0, replot = 0, before = 0, drawn = 0, pages = 0;
     {
         TMainTrendiForm window(options);
         window.show();
         QApplication::processEvents();
         before = PeakRssMb();
+        const double faults = MinorFaults();
         const auto t0 = Clock::now();
         window.OpenLogFile(path);
         window.Chart->replot();   // the full view drawn
         open = Seconds(Clock::now() - t0);
+        pages = MinorFaults() - faults;
         for (QCPGraph* g : window.Series()) drawn += g->dataCount();
         const auto t1 = Clock::now();
         window.Chart->replot();
         replot = Seconds(Clock::now() - t1);
     }
     std::filesystem::remove_all(folder);
-    return {open, replot, PeakRssMb(), before, drawn};
+    return {open, replot, PeakRssMb(), before, drawn, pages};
 }
 
 }  // namespace
@@ -241,7 +255,7 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= kRounds; ++round) {
         const std::vector<double> ref = InChild([&] { return Reference(path, argc, argv); });
         const std::vector<double> view = InChild([&] { return Viewer(path, argc, argv); });
-        if (ref.size() < 5 || view.size() < 5) {
+        if (ref.size() < 5 || view.size() < 6) {
             std::fprintf(stderr, "a measurement failed\n");
             return 1;
         }

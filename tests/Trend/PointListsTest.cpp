@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <functional>
 #include <stdexcept>
@@ -305,6 +307,44 @@ TEST_F(PointListsTest, UntickingHidesTheLineAndTickingShowsIt) {
     m_PollingList->topLevelItem(0)->setCheckState(0, Qt::Checked);
     EXPECT_FALSE(p->GetDrawingSettings()->hidden);
     EXPECT_TRUE(series->visible());
+}
+
+// A click on a row's box, through the view as the operator's mouse makes
+// it: the row's box shows the point's state, and each click turns it over.
+TEST_F(PointListsTest, AClickOnTheBoxHidesTheLineAndTheNextShowsIt) {
+    UseDevices();
+    Add(0);
+    Add(1);
+    m_Window.resize(600, 800);
+    m_Window.show();
+    QApplication::processEvents();
+    const auto clickBox = [this](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(m_PollingList);
+        option.rect = m_PollingList->visualRect(m_PollingList->model()->index(row, 0));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = m_PollingList->topLevelItem(row)->text(0);
+        const QPointF at =
+            m_PollingList->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, m_PollingList)
+                .center();
+        const QPointF global = m_PollingList->viewport()->mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(m_PollingList->viewport(), &e);
+        }
+    };
+    CMeasurePoint* second = (*m_Points)[1];
+    QCPGraph* series = m_Series[second->GetDrawingSettings()->seriesIndex];
+    for (bool hidden : {true, false, true}) {
+        clickBox(1);
+        EXPECT_EQ(m_PollingList->topLevelItem(1)->checkState(0), hidden ? Qt::Unchecked : Qt::Checked);
+        EXPECT_EQ(second->GetDrawingSettings()->hidden, hidden);
+        EXPECT_EQ(series->visible(), !hidden);
+    }
+    // The other row keeps its box and its line.
+    EXPECT_EQ(m_PollingList->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_FALSE((*m_Points)[0]->GetDrawingSettings()->hidden);
 }
 
 TEST_F(PointListsTest, LogDeviceNameWinsAndNothingChangesWhileCollecting) {

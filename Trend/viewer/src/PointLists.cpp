@@ -1,9 +1,9 @@
 #include "PointLists.h"
 
 #include <algorithm>
-#include <memory>
-#include <set>
-#include <unordered_set>
+#include <functional>
+#include <queue>
+#include <string>
 #include <vector>
 
 #include <QAction>
@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "COnlineManager.h"
+#include "ListRow.h"
 #include "TrendSeries.h"
 #include "platform/MessageBox.h"
 #include "qcustomplot.h"
@@ -35,16 +36,15 @@ QString OffsetText(const CMeasurePoint* point) {
         .rightJustified(4);
 }
 
-// The text of a column whose rows often repeat the row before (a device's
-// name, a unit, an offset): a repeated text shares the one made before it.
-template <typename Key>
-class RepeatedText {
+// The offset texts of a list, where most rows repeat the row before: a
+// repeated offset takes the text made before it.
+class OffsetTexts {
 public:
-    template <typename Make>
-    const QString& Of(const Key& key, Make make) {
-        if (!m_Made || !(key == m_Key)) {
-            m_Key = key;
-            m_Text = make();
+    const std::string& Of(const CMeasurePoint* point) {
+        const double offset = const_cast<CMeasurePoint*>(point)->GetDrawingSettings()->shiftFactor;
+        if (!m_Made || offset != m_Offset) {
+            m_Offset = offset;
+            m_Text = OffsetText(point).toStdString();
             m_Made = true;
         }
         return m_Text;
@@ -52,39 +52,8 @@ public:
 
 private:
     bool m_Made = false;
-    Key m_Key{};
-    QString m_Text;
-};
-
-// New rows of a list, copied from a row that holds what every row of one
-// colour shares: its foreground in each column, its flags, empty texts and,
-// in a list of check boxes, the box checked.
-// A copy shares those settings with the template until it changes one, so
-// a row costs its own texts only (a log's list may have thousands of rows).
-class RowTemplate {
-public:
-    RowTemplate(int columns, bool checkBoxes) : m_Columns(columns), m_CheckBoxes(checkBoxes) {}
-
-    QTreeWidgetItem* New(int colour) {
-        if (!m_Row || colour != m_Colour) {
-            m_Colour = colour;
-            m_Row = std::make_unique<QTreeWidgetItem>();
-            if (m_CheckBoxes) m_Row->setFlags(m_Row->flags() | Qt::ItemIsUserCheckable);
-            const QBrush brush(FromTColor(colour));
-            for (int c = m_Columns - 1; c >= 0; --c) {
-                m_Row->setText(c, QString());
-                m_Row->setForeground(c, brush);
-            }
-            if (m_CheckBoxes) m_Row->setCheckState(0, Qt::Checked);
-        }
-        return m_Row->clone();
-    }
-
-private:
-    int m_Columns;
-    bool m_CheckBoxes;
-    int m_Colour = 0;
-    std::unique_ptr<QTreeWidgetItem> m_Row;
+    double m_Offset = 0;
+    std::string m_Text;
 };
 
 void MakeBlackList(QTreeWidget* list) {
@@ -335,27 +304,24 @@ void TPointLists::FillPollingList(bool refreshOnly) {
     // New rows are made apart and added at once: a change to a row in the
     // list costs a signal of its model, ten a row.
     QList<QTreeWidgetItem*> added;
-    RowTemplate rows(4, true);
-    RepeatedText<double> offsets;
-    RepeatedText<std::string> units, devices;
+    if (!refreshOnly) added.reserve(static_cast<qsizetype>(points.size()));
+    OffsetTexts offsets;
     for (int i = 0; i < static_cast<int>(points.size()); ++i) {
         CMeasurePoint* p = points[i];
         TDrawingSettings* ds = p->GetDrawingSettings();
-        if (!refreshOnly) ds->indexInLog = i;
-        QTreeWidgetItem* row = refreshOnly ? ListViewPollingPoints->topLevelItem(i) : rows.New(ds->penColor);
-        if (!row) break;
-        if (!refreshOnly) added.push_back(row);
-        row->setText(3, offsets.Of(ds->shiftFactor, [p] { return OffsetText(p); }));
-        const std::string unit = p->GetUnit();
-        row->setText(2, units.Of(unit, [&unit] { return U(unit); }));
-        row->setText(1, U(p->GetName()));
-        const std::string device = DeviceLabel(p);
-        row->setText(0, devices.Of(device, [&device] { return U(device); }));
-        row->setCheckState(0, ds->hidden ? Qt::Unchecked : Qt::Checked);
-        if (refreshOnly) {
-            const QBrush colour(FromTColor(ds->penColor));
-            for (int c = 3; c >= 0; --c) row->setForeground(c, colour);
+        TListRow::Texts texts{DeviceLabel(p), p->GetName(), p->GetUnit(), offsets.Of(p)};
+        if (!refreshOnly) {
+            ds->indexInLog = i;
+            added.push_back(new TListRow(4, std::move(texts), ds->penColor,
+                                         ds->hidden ? TListRow::Box::Unchecked : TListRow::Box::Checked));
+            continue;
         }
+        QTreeWidgetItem* row = ListViewPollingPoints->topLevelItem(i);
+        if (!row) break;
+        for (int c = 3; c >= 0; --c) row->setText(c, U(texts[static_cast<std::size_t>(c)]));
+        row->setCheckState(0, ds->hidden ? Qt::Unchecked : Qt::Checked);
+        const QBrush colour(FromTColor(ds->penColor));
+        for (int c = 3; c >= 0; --c) row->setForeground(c, colour);
     }
     ListViewPollingPoints->addTopLevelItems(added);
 }
@@ -364,12 +330,10 @@ void TPointLists::FillCursorValueList() {
     if (!m_Links.points) return;
     ListViewCursorValues->clear();
     QList<QTreeWidgetItem*> rows;
-    RowTemplate made(2, false);
-    for (CMeasurePoint* p : *m_Links.points) {
-        QTreeWidgetItem* row = made.New(p->GetDrawingSettings()->penColor);
-        row->setText(0, U(p->GetLogDeviceName() + " " + p->GetName()));
-        rows.push_back(row);
-    }
+    rows.reserve(static_cast<qsizetype>(m_Links.points->size()));
+    for (CMeasurePoint* p : *m_Links.points)
+        rows.push_back(new TListRow(2, {p->GetLogDeviceName() + " " + p->GetName()},
+                                    p->GetDrawingSettings()->penColor, TListRow::Box::None));
     ListViewCursorValues->addTopLevelItems(rows);
 }
 
@@ -407,23 +371,26 @@ bool TPointLists::SetupPollingPoints(const TMeasPointList& setUp) {
         const int index = p->GetDrawingSettings()->seriesIndex;
         if (index >= 0 && index < seriesCount) ++holders[static_cast<std::size_t>(index)];
     }
-    const std::unordered_set<CMeasurePoint*> drawnPoints(points.begin(), points.end());
-    std::set<int> free;
+    std::vector<CMeasurePoint*> drawnPoints(points.begin(), points.end());
+    std::sort(drawnPoints.begin(), drawnPoints.end());
+    // The free series, lowest on top; in rising order it is a heap already.
+    std::vector<int> freeSeries;
     for (int index = 0; index < seriesCount; ++index)
-        if (holders[static_cast<std::size_t>(index)] == 0) free.insert(index);
+        if (holders[static_cast<std::size_t>(index)] == 0) freeSeries.push_back(index);
+    std::priority_queue<int, std::vector<int>, std::greater<int>> free(std::greater<int>(), std::move(freeSeries));
 
     for (CMeasurePoint* point : setUp) {
         if (!point) continue;
         TDrawingSettings* ds = point->GetDrawingSettings();
         // The point lets go of its series first: it may take it again.
-        const bool drawn = drawnPoints.count(point) != 0;
+        const bool drawn = std::binary_search(drawnPoints.begin(), drawnPoints.end(), point);
         if (drawn && ds->seriesIndex >= 0 && ds->seriesIndex < seriesCount &&
             --holders[static_cast<std::size_t>(ds->seriesIndex)] == 0)
-            free.insert(ds->seriesIndex);
+            free.push(ds->seriesIndex);
         ds->seriesIndex = -1;
         if (!free.empty()) {
-            ds->seriesIndex = *free.begin();
-            free.erase(free.begin());
+            ds->seriesIndex = free.top();
+            free.pop();
             if (drawn) ++holders[static_cast<std::size_t>(ds->seriesIndex)];
         }
         // Colour 0 means none: the series index picks a default.
