@@ -669,14 +669,8 @@ TEST_F(RelayTest, AClientThatReadsLateGetsEveryReplyOfItsStreamOfRequests) {
     const std::string reply = Framed(Bytes({0, 5, 0, 3, 0, 0}));
     for (const int window : {4096, 65536}) {
         SCOPED_TRACE(window);
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-        ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &window, sizeof window);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(server->Port()));
-        ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int s = testsupport::ConnectLoopback(server->Port(), window);
+        ASSERT_NE(s, -1);
         constexpr int kRequests = 20000;
         std::atomic<bool> sent{true}, over{false};
         std::thread sender([&] {

@@ -31,20 +31,16 @@ using platform::U;
 
 // "%4.1f" with a point as the separator, whatever the locale, without a
 // format string to parse (a log's list may have thousands of rows).
-QString OffsetText(const CMeasurePoint* point) {
-    return QString::number(const_cast<CMeasurePoint*>(point)->GetDrawingSettings()->shiftFactor, 'f', 1)
-        .rightJustified(4);
-}
+QString OffsetText(double offset) { return QString::number(offset, 'f', 1).rightJustified(4); }
 
 // The offset texts of a list, where most rows repeat the row before: a
 // repeated offset takes the text made before it.
 class OffsetTexts {
 public:
-    const std::string& Of(const CMeasurePoint* point) {
-        const double offset = const_cast<CMeasurePoint*>(point)->GetDrawingSettings()->shiftFactor;
+    const std::string& Of(double offset) {
         if (!m_Made || offset != m_Offset) {
             m_Offset = offset;
-            m_Text = OffsetText(point).toStdString();
+            m_Text = OffsetText(offset).toStdString();
             m_Made = true;
         }
         return m_Text;
@@ -291,7 +287,7 @@ void TPointLists::FillMeasPointList(bool refreshOnly) {
         CMeasurePoint* p = m_GroupPoints[i];
         row->setText(0, U(p->GetName()));
         row->setText(1, U(p->GetUnit()));
-        row->setText(2, OffsetText(p));
+        row->setText(2, OffsetText(p->GetDrawingSettings()->shiftFactor));
         for (int c = 0; c < 3; ++c) row->setForeground(c, Qt::white);
     }
 }
@@ -309,7 +305,7 @@ void TPointLists::FillPollingList(bool refreshOnly) {
     for (int i = 0; i < static_cast<int>(points.size()); ++i) {
         CMeasurePoint* p = points[i];
         TDrawingSettings* ds = p->GetDrawingSettings();
-        TListRow::Texts texts{DeviceLabel(p), p->GetName(), p->GetUnit(), offsets.Of(p)};
+        TListRow::Texts texts{DeviceLabel(p), p->GetName(), p->GetUnit(), offsets.Of(ds->shiftFactor)};
         if (!refreshOnly) {
             ds->indexInLog = i;
             added.push_back(new TListRow(4, std::move(texts), ds->penColor,
